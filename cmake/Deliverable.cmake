@@ -1,0 +1,1 @@
+# Each deliverable: the system compiled with its profile.

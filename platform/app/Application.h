@@ -1,0 +1,30 @@
+// BApplication: the application object, reachable through be_app.
+#ifndef _APPLICATION_H
+#define _APPLICATION_H
+
+#include <Looper.h>
+#include <Roster.h>
+#include <StandInAllocation.h>
+
+class BApplication : public BLooper {
+	B_STANDIN_ALLOCATION(BApplication)
+
+public:
+	BApplication(const char *signature);
+	BApplication(const char *signature, status_t *error);
+	virtual ~BApplication();
+
+	status_t InitCheck() const;
+	status_t GetAppInfo(app_info *info) const;
+
+	virtual thread_id Run();
+	virtual void Quit();
+
+private:
+	status_t fInitStatus;
+	char *fSignature;
+};
+
+extern BApplication *be_app;
+
+#endif

@@ -1,0 +1,99 @@
+// Interface kit constants: modifier keys, resizing rules, view and window flags.
+#ifndef _INTERFACE_DEFS_H
+#define _INTERFACE_DEFS_H
+
+#include <GraphicsDefs.h>
+#include <SupportDefs.h>
+
+enum {
+	B_SHIFT_KEY = 0x00000001,
+	B_COMMAND_KEY = 0x00000002,
+	B_CONTROL_KEY = 0x00000004,
+	B_CAPS_LOCK = 0x00000008,
+	B_SCROLL_LOCK = 0x00000010,
+	B_NUM_LOCK = 0x00000020,
+	B_OPTION_KEY = 0x00000040,
+	B_MENU_KEY = 0x00000080,
+	B_LEFT_SHIFT_KEY = 0x00000100,
+	B_RIGHT_SHIFT_KEY = 0x00000200,
+	B_LEFT_COMMAND_KEY = 0x00000400,
+	B_RIGHT_COMMAND_KEY = 0x00000800,
+	B_LEFT_CONTROL_KEY = 0x00001000,
+	B_RIGHT_CONTROL_KEY = 0x00002000,
+	B_LEFT_OPTION_KEY = 0x00004000,
+	B_RIGHT_OPTION_KEY = 0x00008000
+};
+
+// The modifier keys held now.
+uint32 modifiers();
+
+// A resizing rule packs, from the top nibble down, what the view's top, left, bottom and right
+// edges follow in the parent: nothing, its top, left, bottom or right edge, or its centre.
+enum {
+	_VIEW_TOP_ = 1,
+	_VIEW_LEFT_ = 2,
+	_VIEW_BOTTOM_ = 3,
+	_VIEW_RIGHT_ = 4,
+	_VIEW_CENTER_ = 5
+};
+
+#define _rule_(top, left, bottom, right) \
+	(((top) << 12) | ((left) << 8) | ((bottom) << 4) | (right))
+
+#define B_FOLLOW_NONE 0
+#define B_FOLLOW_ALL_SIDES _rule_(_VIEW_TOP_, _VIEW_LEFT_, _VIEW_BOTTOM_, _VIEW_RIGHT_)
+#define B_FOLLOW_ALL B_FOLLOW_ALL_SIDES
+
+#define B_FOLLOW_LEFT _rule_(0, _VIEW_LEFT_, 0, _VIEW_LEFT_)
+#define B_FOLLOW_RIGHT _rule_(0, _VIEW_RIGHT_, 0, _VIEW_RIGHT_)
+#define B_FOLLOW_LEFT_RIGHT _rule_(0, _VIEW_LEFT_, 0, _VIEW_RIGHT_)
+#define B_FOLLOW_H_CENTER _rule_(0, _VIEW_CENTER_, 0, _VIEW_CENTER_)
+
+#define B_FOLLOW_TOP _rule_(_VIEW_TOP_, 0, _VIEW_TOP_, 0)
+#define B_FOLLOW_BOTTOM _rule_(_VIEW_BOTTOM_, 0, _VIEW_BOTTOM_, 0)
+#define B_FOLLOW_TOP_BOTTOM _rule_(_VIEW_TOP_, 0, _VIEW_BOTTOM_, 0)
+#define B_FOLLOW_V_CENTER _rule_(_VIEW_CENTER_, 0, _VIEW_CENTER_, 0)
+
+enum {
+	B_FULL_UPDATE_ON_RESIZE = 0x80000000UL,
+	B_WILL_DRAW = 0x20000000UL,
+	B_PULSE_NEEDED = 0x10000000UL,
+	B_NAVIGABLE_JUMP = 0x08000000UL,
+	B_FRAME_EVENTS = 0x04000000UL,
+	B_NAVIGABLE = 0x02000000UL,
+	B_SUBPIXEL_PRECISE = 0x01000000UL,
+	B_DRAW_ON_CHILDREN = 0x00800000UL,
+	B_INPUT_METHOD_AWARE = 0x00400000UL
+};
+
+enum window_type {
+	B_UNTYPED_WINDOW = 0,
+	B_TITLED_WINDOW = 1,
+	B_MODAL_WINDOW = 3,
+	B_DOCUMENT_WINDOW = 11,
+	B_BORDERED_WINDOW = 20,
+	B_FLOATING_WINDOW = 21
+};
+
+enum {
+	B_NOT_MOVABLE = 0x00000001,
+	B_NOT_CLOSABLE = 0x00000020,
+	B_NOT_ZOOMABLE = 0x00000040,
+	B_NOT_MINIMIZABLE = 0x00004000,
+	B_NOT_RESIZABLE = 0x00000002,
+	B_NOT_H_RESIZABLE = 0x00000004,
+	B_NOT_V_RESIZABLE = 0x00000008,
+	B_AVOID_FRONT = 0x00000080,
+	B_AVOID_FOCUS = 0x00002000,
+	B_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
+	B_OUTLINE_RESIZE = 0x00001000,
+	B_NO_WORKSPACE_ACTIVATION = 0x00000100,
+	B_NOT_ANCHORED_ON_ACTIVATE = 0x00020000,
+	B_ASYNCHRONOUS_CONTROLS = 0x00080000,
+	B_QUIT_ON_WINDOW_CLOSE = 0x00100000
+};
+
+#define B_CURRENT_WORKSPACE 0
+#define B_ALL_WORKSPACES 0xffffffff
+
+#endif

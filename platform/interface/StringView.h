@@ -1,0 +1,24 @@
+// BStringView: a line of text.
+#ifndef _STRING_VIEW_H
+#define _STRING_VIEW_H
+
+#include <View.h>
+
+class BStringView : public BView {
+	B_STANDIN_ALLOCATION(BStringView)
+
+public:
+	BStringView(BRect frame, const char *name, const char *text,
+	            uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
+	virtual ~BStringView();
+
+	void SetText(const char *text);
+	const char *Text() const;
+
+	virtual const char *_ClassName() const;
+
+private:
+	char *fText;
+};
+
+#endif

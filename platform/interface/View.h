@@ -1,0 +1,72 @@
+// BView: a rectangle of a window, in its parent's coordinates, with children that follow its size.
+#ifndef _VIEW_H
+#define _VIEW_H
+
+#include <GraphicsDefs.h>
+#include <Handler.h>
+#include <InterfaceDefs.h>
+#include <Rect.h>
+#include <StandInAllocation.h>
+
+class BWindow;
+
+class BView : public BHandler {
+	B_STANDIN_ALLOCATION(BView)
+
+public:
+	BView(BRect frame, const char *name, uint32 resizingMode, uint32 flags);
+	virtual ~BView();
+
+	virtual void AttachedToWindow();
+	virtual void Draw(BRect updateRect);
+	virtual void FrameResized(float newWidth, float newHeight);
+
+	// Appends child (or puts it before `before`); the view then owns it.
+	void AddChild(BView *child, BView *before = NULL);
+	bool RemoveChild(BView *child);
+	int32 CountChildren() const;
+	BView *ChildAt(int32 index) const;
+	BView *Parent() const;
+	BWindow *Window() const;
+
+	BRect Frame() const;
+	BRect Bounds() const;
+	void MoveTo(float x, float y);
+	void MoveBy(float dx, float dy);
+	virtual void ResizeTo(float width, float height);
+	void ResizeBy(float dw, float dh);
+
+	uint32 Flags() const;
+	virtual void SetFlags(uint32 flags);
+	uint32 ResizingMode() const;
+	virtual void SetResizingMode(uint32 mode);
+
+	void SetViewColor(rgb_color color);
+	void SetViewColor(uchar r, uchar g, uchar b, uchar a = 255);
+	rgb_color ViewColor() const;
+
+	// The width of string in the view's font: a plain font with fixed widths per character.
+	float StringWidth(const char *string) const;
+	float StringWidth(const char *string, int32 length) const;
+
+	// The class name under which the journal lists the view.
+	virtual const char *_ClassName() const;
+
+private:
+	friend class BWindow;
+	void _SetWindow(BWindow *window);
+	void _ParentResized(float dw, float dh);
+
+	BRect fFrame;
+	uint32 fResizingMode;
+	uint32 fFlags;
+	rgb_color fViewColor;
+	bool fHasViewColor;
+	BView *fParent;
+	BWindow *fWindow;
+	BView **fChildren;
+	int32 fChildCount;
+	int32 fChildCapacity;
+};
+
+#endif

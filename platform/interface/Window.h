@@ -1,0 +1,58 @@
+// BWindow: a looper with a frame on screen and a tree of views, drawn on its own thread once shown.
+#ifndef _WINDOW_H
+#define _WINDOW_H
+
+#include <InterfaceDefs.h>
+#include <Looper.h>
+#include <Rect.h>
+#include <StandInAllocation.h>
+
+class BView;
+
+class BWindow : public BLooper {
+	B_STANDIN_ALLOCATION(BWindow)
+
+public:
+	BWindow(BRect frame, const char *title, window_type type, uint32 flags,
+	        uint32 workspace = B_CURRENT_WORKSPACE);
+	virtual ~BWindow();
+
+	// Shows the window; the first Show starts its thread.
+	virtual void Show();
+	virtual void Hide();
+	bool IsHidden() const;
+	virtual void Quit();
+
+	void AddChild(BView *child, BView *before = NULL);
+	bool RemoveChild(BView *child);
+	int32 CountChildren() const;
+	BView *ChildAt(int32 index) const;
+
+	BRect Frame() const;
+	BRect Bounds() const;
+	// Moves only the right and bottom edges; the size stays within the limits.
+	void ResizeTo(float width, float height);
+	void ResizeBy(float dw, float dh);
+	void MoveTo(float x, float y);
+	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
+	void GetSizeLimits(float *minWidth, float *maxWidth, float *minHeight, float *maxHeight) const;
+
+	void Activate(bool active = true);
+	bool IsActive() const;
+
+	const char *Title() const;
+	void SetTitle(const char *title);
+	window_type Type() const;
+	uint32 Flags() const;
+	uint32 Workspaces() const;
+
+	// Asks the window's thread to redraw what changed; the stand-in's views call it.
+	void _ContentChanged();
+
+private:
+	friend class BView;
+	struct be_window_private;
+	be_window_private *fWindow;
+};
+
+#endif

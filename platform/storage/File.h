@@ -1,0 +1,34 @@
+// BFile: a node opened as a plain file.
+#ifndef _FILE_H
+#define _FILE_H
+
+#include <Node.h>
+
+class BFile : public BNode {
+public:
+	BFile();
+	BFile(const BFile &file);
+	BFile(const entry_ref *ref, uint32 openMode);
+	BFile(const BEntry *entry, uint32 openMode);
+	BFile(const char *path, uint32 openMode);
+	BFile(const BDirectory *dir, const char *path, uint32 openMode);
+	virtual ~BFile();
+
+	status_t SetTo(const entry_ref *ref, uint32 openMode);
+	status_t SetTo(const BEntry *entry, uint32 openMode);
+	status_t SetTo(const char *path, uint32 openMode);
+	status_t SetTo(const BDirectory *dir, const char *path, uint32 openMode);
+
+	bool IsReadable() const;
+	bool IsWritable() const;
+
+	ssize_t Read(void *buffer, size_t size);
+	ssize_t Write(const void *buffer, size_t size);
+
+	BFile &operator=(const BFile &file);
+
+private:
+	uint32 fMode;
+};
+
+#endif

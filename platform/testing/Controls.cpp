@@ -1,0 +1,150 @@
+// The stand-in's test controls: modifier keys, planned failures and throws, and reset.
+#include <PlatformTesting.h>
+#include <StandInAllocation.h>
+#include <StandInState.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Plan {
+	int count = 0;    // calls or creations since the last reset
+	int failAt = 0;   // the count at which the planned failure happens, 0 for none
+};
+
+struct Controls {
+	std::mutex lock;
+	std::map<std::string, Plan> creations;
+	std::map<std::string, Plan> operations;
+	std::vector<be_standin::reset_hook> resetHooks;
+};
+
+Controls &controls()
+{
+	static Controls *instance = new Controls;
+	return *instance;
+}
+
+std::atomic<uint32> gModifiers{0};
+
+} // namespace
+
+uint32 be_standin::heldModifiers()
+{
+	return gModifiers.load();
+}
+
+void be_standin::addResetHook(reset_hook hook)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	for (reset_hook known : c.resetHooks)
+		if (known == hook)
+			return;
+	c.resetHooks.push_back(hook);
+}
+
+void be_testing::reset()
+{
+	std::vector<be_standin::reset_hook> hooks;
+	{
+		Controls &c = controls();
+		std::lock_guard<std::mutex> guard(c.lock);
+		c.creations.clear();
+		c.operations.clear();
+		hooks = c.resetHooks;
+	}
+	gModifiers.store(0);
+	setComputerOn(true);
+	setClock(-1);
+	for (be_standin::reset_hook hook : hooks)
+		hook();
+}
+
+void be_testing::setModifiers(uint32 keys)
+{
+	gModifiers.store(keys);
+}
+
+void be_testing::failCreation(const char *className, int nth)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	Plan &plan = c.creations[className];
+	plan.failAt = nth > 0 ? plan.count + nth : 0;
+}
+
+int be_testing::creations(const char *className)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	auto found = c.creations.find(className);
+	return found == c.creations.end() ? 0 : found->second.count;
+}
+
+void be_testing::throwAt(const char *operation, int nth)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	Plan &plan = c.operations[operation];
+	plan.failAt = nth > 0 ? plan.count + nth : 0;
+}
+
+int be_testing::calls(const char *operation)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	auto found = c.operations.find(operation);
+	return found == c.operations.end() ? 0 : found->second.count;
+}
+
+void be_testing::enter(const char *operation)
+{
+	bool fail = false;
+	{
+		Controls &c = controls();
+		std::lock_guard<std::mutex> guard(c.lock);
+		Plan &plan = c.operations[operation];
+		plan.count++;
+		if (plan.failAt != 0 && plan.count == plan.failAt) {
+			plan.failAt = 0;
+			fail = true;
+		}
+	}
+	if (fail)
+		throw std::runtime_error(std::string("planned failure in ") + operation);
+}
+
+void *be_standin::allocate(const char *className, size_t size, bool nothrow)
+{
+	bool fail = false;
+	{
+		Controls &c = controls();
+		std::lock_guard<std::mutex> guard(c.lock);
+		Plan &plan = c.creations[className];
+		plan.count++;
+		if (plan.failAt != 0 && plan.count == plan.failAt) {
+			plan.failAt = 0;
+			fail = true;
+		}
+	}
+	if (fail) {
+		if (nothrow)
+			return nullptr;
+		throw std::bad_alloc();
+	}
+	if (nothrow)
+		return ::operator new(size, std::nothrow);
+	return ::operator new(size);
+}
+
+void be_standin::release(void *pointer) noexcept
+{
+	::operator delete(pointer);
+}
