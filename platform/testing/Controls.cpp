@@ -16,6 +16,7 @@ namespace {
 struct Plan {
 	int count = 0;    // calls or creations since the last reset
 	int failAt = 0;   // the count at which the planned failure happens, 0 for none
+	int throwAt = 0;  // the count at which the planned throw happens, 0 for none
 };
 
 struct Controls {
@@ -93,6 +94,14 @@ void be_testing::throwAt(const char *operation, int nth)
 	Controls &c = controls();
 	std::lock_guard<std::mutex> guard(c.lock);
 	Plan &plan = c.operations[operation];
+	plan.throwAt = nth > 0 ? plan.count + nth : 0;
+}
+
+void be_testing::failAt(const char *operation, int nth)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	Plan &plan = c.operations[operation];
 	plan.failAt = nth > 0 ? plan.count + nth : 0;
 }
 
@@ -104,21 +113,27 @@ int be_testing::calls(const char *operation)
 	return found == c.operations.end() ? 0 : found->second.count;
 }
 
-void be_testing::enter(const char *operation)
+bool be_testing::enter(const char *operation)
 {
 	bool fail = false;
+	bool raise = false;
 	{
 		Controls &c = controls();
 		std::lock_guard<std::mutex> guard(c.lock);
 		Plan &plan = c.operations[operation];
 		plan.count++;
+		if (plan.throwAt != 0 && plan.count == plan.throwAt) {
+			plan.throwAt = 0;
+			raise = true;
+		}
 		if (plan.failAt != 0 && plan.count == plan.failAt) {
 			plan.failAt = 0;
 			fail = true;
 		}
 	}
-	if (fail)
-		throw std::runtime_error(std::string("planned failure in ") + operation);
+	if (raise)
+		throw std::runtime_error(std::string("planned throw in ") + operation);
+	return fail;
 }
 
 void *be_standin::allocate(const char *className, size_t size, bool nothrow)

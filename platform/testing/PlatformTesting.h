@@ -26,10 +26,14 @@ int creations(const char *className);
 // The nth call (1-based, counted from this call) of operation, named as
 // "Class::Method" (for example "BMessage::FindRef"), throws std::runtime_error. nth 0 cancels.
 void throwAt(const char *operation, int nth);
+// The nth call (1-based, counted from this call) of operation fails with the platform's code
+// for it instead of doing its work. nth 0 cancels.
+void failAt(const char *operation, int nth);
 // How many times operation was called since the last reset.
 int calls(const char *operation);
-// Each operation of the stand-in that can be made to throw calls this first.
-void enter(const char *operation);
+// Each operation of the stand-in that a test can make throw or fail calls this first: it throws
+// when a throw was planned for this call and returns true when a failure was.
+bool enter(const char *operation);
 
 // time() reports this instant from now on; a negative value gives back the real clock.
 void setClock(time_t now);

@@ -1,0 +1,271 @@
+// The add-on entry: launch checks, the walk over the selection, the catch-all and the summary.
+#include "RecordingPack.h"
+#include "RunFixture.h"
+
+#include <InterfaceDefs.h>
+
+#include <algorithm>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+const std::string kErrorTitle = PRODUCT_WORD " Error :\n";
+
+class EntryTest : public InProcessRun {
+protected:
+	void SetUp() override
+	{
+		InProcessRun::SetUp();
+		gPackCalls.clear();
+		gPackThrowAt = 0;
+		gPackErrorsEach = 0;
+	}
+};
+
+struct KeysCase {
+	const char *name;
+	uint32 keys;
+	bool datePrefix;
+	bool dateSuffix;
+};
+
+class ModifierKeys : public EntryTest, public ::testing::WithParamInterface<KeysCase> {};
+
+TEST_P(ModifierKeys, SetTheDateFlagsOfTheRun)
+{
+	const KeysCase &c = GetParam();
+	be_testing::setModifiers(c.keys);
+	scratch::writeFile(at("notes"), "text");
+	run({"notes"});
+	ASSERT_EQ(gPackCalls.size(), 1u);
+	EXPECT_EQ(gPackCalls[0].datePrefix, c.datePrefix);
+	EXPECT_EQ(gPackCalls[0].dateSuffix, c.dateSuffix);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ModifierKeys,
+    ::testing::Values(KeysCase{"none", 0, false, false},
+                      KeysCase{"shift", B_SHIFT_KEY, true, false},
+                      KeysCase{"control", B_CONTROL_KEY, false, true},
+                      KeysCase{"both", B_SHIFT_KEY | B_CONTROL_KEY, true, true},
+                      KeysCase{"others", B_COMMAND_KEY | B_OPTION_KEY, false, false}),
+    [](const ::testing::TestParamInfo<KeysCase> &info) { return std::string(info.param.name); });
+
+TEST_F(EntryTest, MachineOffShowsOnlyTheAlert)
+{
+	be_testing::setComputerOn(false);
+	scratch::writeFile(at("notes"), "text");
+	run({"notes"});
+	EXPECT_EQ(eventNames(), std::vector<std::string>{"alert"});
+	EXPECT_EQ(alertTexts(),
+	          std::vector<std::string>{"Please power-on your computer before running " PRODUCT_WORD});
+	EXPECT_EQ(be_testing::creations("BWindow"), 0);
+	EXPECT_TRUE(gPackCalls.empty());
+}
+
+// Each early ending shows its one alert while the window is up, then closes the window.
+struct EndingCase {
+	const char *name;
+	const char *text;
+};
+
+class EarlyEnding : public EntryTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EarlyEnding, ShowsItsAlertBetweenTheWindowAndItsClosing)
+{
+	const EndingCase &c = GetParam();
+	std::string name = c.name;
+	scratch::writeFile(at("notes"), "text");
+	if (name == "noRefs") {
+		run({}, "", false);
+	} else if (name == "launchedFromAFile") {
+		run({"notes"}, at("notes"));
+	} else if (name == "launchedFromAMissingFolder") {
+		run({"notes"}, at("gone"));
+	} else {
+		be_testing::failAt("BDirectory::GetEntry", 1);
+		run({"notes"});
+	}
+	EXPECT_EQ(eventNames(), (std::vector<std::string>{"window-shown", "alert", "window-closed"}));
+	std::vector<json::Value> alerts = events("alert");
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0]["title"].str(), kErrorTitle);
+	EXPECT_EQ(alerts[0]["text"].str(), c.text);
+	ASSERT_EQ(alerts[0]["buttons"].array.size(), 1u);
+	EXPECT_EQ(alerts[0]["buttons"][0].str(), "OK");
+	EXPECT_EQ(alerts[0]["width"].num(), 0);
+	EXPECT_EQ(alerts[0]["type"].num(), 1);
+	EXPECT_TRUE(gPackCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EarlyEnding,
+    ::testing::Values(
+        EndingCase{"noRefs", "Please select a file or a directory to compress !"},
+        EndingCase{"launchedFromAFile", "You must launch " PRODUCT_WORD " from folders."},
+        EndingCase{"launchedFromAMissingFolder", "You must launch " PRODUCT_WORD " from folders."},
+        EndingCase{"folderEntryUnavailable",
+                   "Sorry, I cannot access the folder while launching " PRODUCT_WORD}),
+    [](const ::testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
+
+std::vector<std::string> trailingTexts(const std::vector<json::Value> &bars)
+{
+	std::vector<std::string> texts;
+	for (const json::Value &bar : bars)
+		if (bar.has("trailing") && bar["trailing"].kind == json::Value::String &&
+		    !bar["trailing"].str().empty())
+			texts.push_back(bar["trailing"].str());
+	return texts;
+}
+
+TEST_F(EntryTest, WalksTheSelectionInOrderAndSortsEachEntry)
+{
+	scratch::makeFolder(at("pictures"));
+	scratch::writeFile(at("notes"), "text");
+	scratch::makeLink("nowhere", at("dangling"));
+	ASSERT_EQ(mkfifo(at("pipe").c_str(), 0644), 0);
+	run({"pictures", "notes", "gone", "dangling", "pipe"});
+
+	ASSERT_EQ(gPackCalls.size(), 2u);
+	EXPECT_EQ(gPackCalls[0].name, "pictures");
+	EXPECT_TRUE(gPackCalls[0].isDirectory);
+	EXPECT_EQ(gPackCalls[1].name, "notes");
+	EXPECT_FALSE(gPackCalls[1].isDirectory);
+
+	std::vector<json::Value> bars = events("bar");
+	EXPECT_EQ(trailingTexts(bars), (std::vector<std::string>{"0 of 5", "1 of 5", "2 of 5",
+	                                                          "3 of 5", "4 of 5"}));
+	ASSERT_FALSE(bars.empty());
+	EXPECT_EQ(bars.back()["max"].num(), 5);
+	EXPECT_EQ(bars.back()["value"].num(), 5);
+	EXPECT_TRUE(events("alert").empty()) << "skipped entries are skipped in silence";
+}
+
+TEST_F(EntryTest, AnIndexThatCannotBeFetchedStillAdvancesTheBar)
+{
+	scratch::writeFile(at("a"), "1");
+	scratch::writeFile(at("b"), "2");
+	scratch::writeFile(at("c"), "3");
+	be_testing::failAt("BMessage::FindRef", 2);
+	run({"a", "b", "c"});
+	ASSERT_EQ(gPackCalls.size(), 2u);
+	EXPECT_EQ(gPackCalls[0].name, "a");
+	EXPECT_EQ(gPackCalls[1].name, "c");
+	EXPECT_EQ(trailingTexts(events("bar")),
+	          (std::vector<std::string>{"0 of 3", "1 of 3", "2 of 3"}));
+}
+
+struct ThrowCase {
+	int total;
+	int throwing; // 1-based entry at which the archiving throws
+};
+
+class ExceptionInTheWalk : public EntryTest, public ::testing::WithParamInterface<ThrowCase> {};
+
+TEST_P(ExceptionInTheWalk, AbandonsTheRestAndSaysSo)
+{
+	const ThrowCase &c = GetParam();
+	std::vector<std::string> names;
+	for (int i = 0; i < c.total; i++) {
+		names.push_back("file" + std::to_string(i));
+		scratch::writeFile(at(names.back()), "x");
+	}
+	gPackThrowAt = c.throwing;
+	int threadsBefore = be_testing::liveThreads();
+	run(names);
+
+	EXPECT_EQ((int)gPackCalls.size(), c.throwing) << "entries after the exception are untouched";
+	std::vector<json::Value> texts = events("text");
+	ASSERT_FALSE(texts.empty());
+	EXPECT_EQ(texts.back()["label"].str(), "Last Error");
+	EXPECT_EQ(texts.back()["text"].str(),
+	          "Bad luck !\nException throw !\nProbably IO or File Exception.");
+	EXPECT_EQ(alertTexts(), std::vector<std::string>{PRODUCT_WORD " v.0.7.5 :\n1 error detected."});
+	// The summary waits with the window in front, and the window closes only after it.
+	std::vector<std::string> order = eventNames();
+	auto activate = std::find(order.begin(), order.end(), "activate");
+	auto alert = std::find(order.begin(), order.end(), "alert");
+	auto closed = std::find(order.begin(), order.end(), "window-closed");
+	EXPECT_TRUE(activate < alert && alert < closed);
+	EXPECT_EQ(be_testing::liveThreads(), threadsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ExceptionInTheWalk,
+                         ::testing::Values(ThrowCase{3, 1}, ThrowCase{3, 2}, ThrowCase{3, 3}));
+
+TEST_F(EntryTest, AnExceptionOfThePlatformInTheWalkIsCaughtToo)
+{
+	scratch::writeFile(at("a"), "1");
+	scratch::writeFile(at("b"), "2");
+	be_testing::throwAt("BFile::SetTo", 1);
+	run({"a", "b"});
+	EXPECT_TRUE(gPackCalls.empty());
+	EXPECT_EQ(alertTexts(), std::vector<std::string>{PRODUCT_WORD " v.0.7.5 :\n1 error detected."});
+}
+
+struct SummaryCase {
+	int entries;
+	int errorsEach;
+	const char *text;
+};
+
+class ErrorSummary : public EntryTest, public ::testing::WithParamInterface<SummaryCase> {};
+
+TEST_P(ErrorSummary, CountsTheErrorsOfTheRun)
+{
+	const SummaryCase &c = GetParam();
+	std::vector<std::string> names;
+	for (int i = 0; i < c.entries; i++) {
+		names.push_back("file" + std::to_string(i));
+		scratch::writeFile(at(names.back()), "x");
+	}
+	gPackErrorsEach = c.errorsEach;
+	run(names);
+	std::vector<std::string> expected;
+	if (c.text[0] != '\0')
+		expected.push_back(c.text);
+	EXPECT_EQ(alertTexts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ErrorSummary,
+    ::testing::Values(SummaryCase{2, 0, ""},
+                      SummaryCase{1, 1, PRODUCT_WORD " v.0.7.5 :\n1 error detected."},
+                      SummaryCase{3, 1, PRODUCT_WORD " v.0.7.5 :\n3 errors detected."}));
+
+TEST_F(EntryTest, AnExceptionOutsideTheWalkNeverReachesTheCaller)
+{
+	scratch::writeFile(at("notes"), "text");
+	int threadsBefore = be_testing::liveThreads();
+	be_testing::throwAt("BWindow::Show", 1);
+	run({"notes"});
+	EXPECT_TRUE(gPackCalls.empty());
+	EXPECT_EQ(be_testing::liveThreads(), threadsBefore);
+}
+
+TEST_F(EntryTest, WithoutAWindowTheSelectionIsArchivedAllTheSame)
+{
+	scratch::writeFile(at("a"), "1");
+	scratch::makeFolder(at("b"));
+	be_testing::failCreation("BWindow", 1);
+	run({"a", "b"});
+	ASSERT_EQ(gPackCalls.size(), 2u);
+	EXPECT_TRUE(events("window-shown").empty());
+	EXPECT_TRUE(events("bar").empty());
+}
+
+TEST_F(EntryTest, NoThreadOfTheRunOutlivesTheCall)
+{
+	scratch::writeFile(at("a"), "1");
+	int threadsBefore = be_testing::liveThreads();
+	run({"a"});
+	EXPECT_EQ(be_testing::liveThreads(), threadsBefore);
+	std::vector<std::string> order = eventNames();
+	ASSERT_FALSE(order.empty());
+	EXPECT_EQ(order.back(), "window-closed");
+}
+
+} // namespace

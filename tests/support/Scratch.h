@@ -1,0 +1,112 @@
+// Test helpers: a fresh scratch folder per case, small file operations, the journal, and commands.
+#ifndef TESTS_SCRATCH_H
+#define TESTS_SCRATCH_H
+
+#include "Json.h"
+
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <stdexcept>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace scratch {
+
+inline int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+	chmod(path, 0700); // a test may have taken permissions away
+	return remove(path);
+}
+
+// A new empty folder, removed with everything in it when the object goes.
+class Folder {
+public:
+	Folder()
+	{
+		const char *tmp = getenv("TMPDIR");
+		std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
+		                      "/packlet-test-XXXXXX";
+		std::vector<char> buffer(pattern.begin(), pattern.end());
+		buffer.push_back('\0');
+		if (mkdtemp(buffer.data()) == nullptr)
+			throw std::runtime_error("cannot make a scratch folder from " + pattern);
+		fPath = buffer.data();
+	}
+	~Folder() { nftw(fPath.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS); }
+	Folder(const Folder &) = delete;
+	Folder &operator=(const Folder &) = delete;
+
+	const std::string &path() const { return fPath; }
+	std::string operator/(const std::string &name) const { return fPath + "/" + name; }
+
+private:
+	std::string fPath;
+};
+
+inline void writeFile(const std::string &path, const std::string &content, mode_t mode = 0644)
+{
+	std::ofstream out(path, std::ios::binary);
+	if (!out)
+		throw std::runtime_error("cannot write " + path);
+	out << content;
+	out.close();
+	chmod(path.c_str(), mode);
+}
+
+inline std::string readFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream content;
+	content << in.rdbuf();
+	return content.str();
+}
+
+inline void makeFolder(const std::string &path)
+{
+	if (mkdir(path.c_str(), 0755) != 0)
+		throw std::runtime_error("cannot make folder " + path);
+}
+
+inline void makeLink(const std::string &target, const std::string &path)
+{
+	if (symlink(target.c_str(), path.c_str()) != 0)
+		throw std::runtime_error("cannot make link " + path);
+}
+
+inline bool exists(const std::string &path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0;
+}
+
+// The names in a folder, sorted, "." and ".." left out.
+std::vector<std::string> listFolder(const std::string &path);
+
+// Every line of the journal as a JSON object, in order.
+std::vector<json::Value> readJournal(const std::string &path);
+// Only the lines of one event.
+std::vector<json::Value> journalEvents(const std::string &path, const std::string &event);
+
+// Runs argv (argv[0] looked up on PATH) with extra "NAME=value" settings in its environment;
+// gives the exit status (or 128 + signal) and fills output with standard output and error.
+int runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
+               std::string *output = nullptr);
+
+// The member names of a zip archive from its central directory, byte for byte.
+std::vector<std::string> zipMembers(const std::string &path);
+// The member names of a gzip-compressed tar archive from its headers, byte for byte
+// (a long name from its own header); empty when gzip cannot read it.
+std::vector<std::string> tgzMembers(const std::string &path);
+// The type flag of each member of a tgz archive ('0' file, '5' folder, '2' link).
+std::vector<char> tgzTypes(const std::string &path);
+// Whether each zip member is stored as a symbolic link (from its external attributes).
+std::vector<bool> zipLinks(const std::string &path);
+
+} // namespace scratch
+
+#endif
