@@ -33,15 +33,16 @@ static void runArchiver(SState &state, const char *entryName, const char *archiv
 	size_t entryLength = shellWordLength(entryName, true);
 	size_t archiveLength = shellWordLength(archiveName, ARCHIVE_NAME_IS_ARGUMENT);
 	size_t commandCapacity = sizeof COMMAND_FORMAT + entryLength + archiveLength;
-	char *text = new (std::nothrow) char[entryLength + 1 + archiveLength + 1 + commandCapacity];
-	if (text == NULL) {
+	char *words = new (std::nothrow) char[entryLength + 1 + archiveLength + 1];
+	char *command = words != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
+	if (command == NULL) {
+		delete[] words;
 		state.errorCount++;
 		error("Memory allocationg error in " PRODUCT_WORD ".");
 		return;
 	}
-	char *entryWord = text;
-	char *archiveWord = entryWord + entryLength + 1;
-	char *command = archiveWord + archiveLength + 1;
+	char *entryWord = words;
+	char *archiveWord = words + entryLength + 1;
 	writeShellWord(entryWord, entryName, true);
 	writeShellWord(archiveWord, archiveName, ARCHIVE_NAME_IS_ARGUMENT);
 	snprintf(command, commandCapacity, COMMAND_FORMAT, COMMAND_WORDS(entryWord, archiveWord));
@@ -51,10 +52,12 @@ static void runArchiver(SState &state, const char *entryName, const char *archiv
 		if (system(command) != 0)
 			showFailure(state);
 	} catch (...) {
-		delete[] text;
+		delete[] command;
+		delete[] words;
 		throw;
 	}
-	delete[] text;
+	delete[] command;
+	delete[] words;
 }
 
 void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)

@@ -49,10 +49,15 @@ char *uniqueName(SState &state, BPath path)
 	path.GetParent(&folder);
 	BDirectory directory(folder.Path());
 
+	// A name the text cannot hold whole is no name at all: a shortened one might be taken.
 	char candidate[512];
-	snprintf(candidate, sizeof candidate, FIRST_CANDIDATE_FORMAT, base);
-	for (int counter = 1; isTaken(directory, folder, candidate); counter++)
-		snprintf(candidate, sizeof candidate, NUMBERED_CANDIDATE_FORMAT, base, counter);
+	int length = snprintf(candidate, sizeof candidate, FIRST_CANDIDATE_FORMAT, base);
+	for (int counter = 1; length >= 0 && (size_t)length < sizeof candidate &&
+	                      isTaken(directory, folder, candidate);
+	     counter++)
+		length = snprintf(candidate, sizeof candidate, NUMBERED_CANDIDATE_FORMAT, base, counter);
+	if (length < 0 || (size_t)length >= sizeof candidate)
+		return NULL;
 
 	char *result = new (std::nothrow) char[640];
 	if (result == NULL)

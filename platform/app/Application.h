@@ -23,6 +23,8 @@ public:
 private:
 	status_t fInitStatus;
 	char *fSignature;
+	// Whether Run is waiting for Quit, and the thread that made the application.
+	struct be_app_private *fAppPrivate;
 };
 
 extern BApplication *be_app;

@@ -12,12 +12,14 @@ public:
 	BLooper(const char *name = NULL, int32 priority = B_NORMAL_PRIORITY, int32 portCapacity = 100);
 	virtual ~BLooper();
 
-	// Starts the loop's thread and returns its id; the looper must be locked by the caller.
+	// Starts the loop's thread and returns its id. A looper is not locked when it is made; a
+	// lock the caller holds stays the caller's, and the loop handles nothing until it is free.
 	virtual thread_id Run();
 
-	// Ends the loop and destroys the looper. On a looper that never ran, or called from its
-	// own thread, it destroys it at once; from another thread it releases the lock, lets the
-	// loop end on its own thread and returns, and wait_for_thread on Thread() returns after.
+	// Ends the loop and destroys the looper. On a looper that never ran it destroys it at once.
+	// Called from its own thread, the loop ends and destroys the looper once the current message
+	// is handled. From another thread it gives up the caller's lock, lets the loop end and
+	// destroy the looper on its own thread and returns; wait_for_thread on Thread() returns after.
 	virtual void Quit();
 	virtual bool QuitRequested();
 
@@ -35,9 +37,17 @@ public:
 	virtual void MessageReceived(BMessage *message);
 
 protected:
-	// The loop's state; the window kit reaches it to draw and to quit.
+	// For a destructor that runs on another thread while the loop still runs: ends the loop
+	// without letting it destroy the looper, and waits for its thread.
+	void _EndLoopFromOutside();
 
+	// The loop's state; the window kit reaches it to draw and to quit.
 	be_looper_private *fPrivate;
+
+private:
+	static status_t _LoopEntry(void *looper);
+	void _Loop();
+	void _Dispatch(BMessage *message);
 };
 
 #endif

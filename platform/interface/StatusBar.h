@@ -28,6 +28,8 @@ public:
 	virtual const char *_ClassName() const;
 
 private:
+	void _Changed();
+
 	float fValue;
 	float fMax;
 	char *fLabel;

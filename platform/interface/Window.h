@@ -48,8 +48,12 @@ public:
 
 	// Asks the window's thread to redraw what changed; the stand-in's views call it.
 	void _ContentChanged();
+	// Shown and not yet being destroyed: changes of its views go into the journal.
+	bool _Shown() const;
 
 private:
+	void _Draw();
+
 	friend class BView;
 	struct be_window_private;
 	be_window_private *fWindow;

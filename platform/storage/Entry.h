@@ -64,6 +64,15 @@ public:
 	bool operator!=(const BEntry &item) const;
 
 private:
+	friend class BDirectory;
+	friend class BFile;
+	friend class BNode;
+	friend class BPath;
+
+	// What SetTo does, for the kit's own callers that are not the system's calls.
+	// A failure already met (resolved) fails the entry with it.
+	status_t _SetTo(const char *path, bool traverse, status_t resolved = B_OK);
+
 	status_t fStatus;
 	char *fPath; // absolute, normalised path of the entry itself
 };

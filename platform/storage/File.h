@@ -28,6 +28,9 @@ public:
 	BFile &operator=(const BFile &file);
 
 private:
+	// Opens path once it has been worked out; anything but a plain file fails.
+	status_t _Open(status_t resolved, const char *path, uint32 openMode);
+
 	uint32 fMode;
 };
 

@@ -32,6 +32,12 @@ public:
 protected:
 	// Opens path with the given POSIX flags; the node then owns the descriptor.
 	status_t _SetToPath(const char *path, int openFlags);
+	// The same, once the path has been worked out: a failure there fails the node with it.
+	status_t _SetToResolved(status_t resolved, const char *path, int openFlags);
+
+	// The kit's classes reach each other's descriptors and paths, never the system's code.
+	friend class BDirectory;
+	friend class BEntry;
 
 	status_t fStatus;
 	int fFd;

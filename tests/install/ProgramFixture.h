@@ -15,6 +15,8 @@ struct Deliverable {
 	const char *suffix; // of its archives
 };
 
+inline void PrintTo(const Deliverable &d, std::ostream *out) { *out << d.word; }
+
 inline std::vector<Deliverable> deliverables()
 {
 	return {{"Packlet", PACKLET_IMAGE, ".zip"}, {"Crushlet", CRUSHLET_IMAGE, ".tgz"}};

@@ -64,7 +64,7 @@ TEST_P(HostRun, TheLaunchAlertsAsTheUserSeesThem)
 		std::string folder = c.plainFileAsFolder ? fFolder / "notes" : fFolder.path();
 		std::vector<std::string> entries;
 		if (c.withEntry)
-			entries.push_back("notes");
+			entries.push_back(fFolder / "notes");
 		ASSERT_EQ(runOn(c.options, folder, entries), 0) << fOutput;
 		std::vector<json::Value> shown = alerts();
 		ASSERT_EQ(shown.size(), 1u) << fOutput;

@@ -164,6 +164,8 @@ struct NameCase {
 	std::string name;
 };
 
+void PrintTo(const NameCase &c, std::ostream *out) { *out << c.label; }
+
 class HostileName : public ArchiveTest, public ::testing::WithParamInterface<NameCase> {};
 
 // Each name reaches the archiver as exactly itself, and no part of it ever runs.
@@ -206,10 +208,11 @@ TEST_F(ArchiveTest, ANameOfTheLongestLengthReachesTheArchiverWhole)
 	run({name});
 	std::vector<std::string> log = toolLog(isZipProfile() ? "zip" : "tar");
 	ASSERT_EQ(log.size(), 1u);
-	if (isZipProfile())
+	if (isZipProfile()) {
 		EXPECT_EQ(log[0], "-ryq " + name + ".zip " + name);
-	else
+	} else {
 		EXPECT_EQ(log[0], "cvf - " + name);
+	}
 	EXPECT_EQ(stopAlerts().size(), 1u) << "an archive name past the file system's limit fails";
 }
 
@@ -220,14 +223,14 @@ struct FailureCase {
 	bool missing; // the tool is not on the search path at all
 };
 
+void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.label; }
+
 class ArchiverFailure : public ArchiveTest, public ::testing::WithParamInterface<FailureCase> {};
 
 // A failing archiver is told once for its entry, and the run goes on with the next.
 TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 {
 	const FailureCase &c = GetParam();
-	if (std::string(c.profile) != PRODUCT_WORD)
-		GTEST_SKIP() << "a case of the other deliverable";
 	scratch::writeFile(at("first"), "1");
 	scratch::writeFile(at("second"), "2");
 	int expectedFailures = 1;
@@ -254,23 +257,34 @@ TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 		EXPECT_EQ(alert["type"].num(), 4);
 		EXPECT_EQ(alert["width"].num(), 0);
 	}
-	if (!c.missing)
+	if (!c.missing) {
 		EXPECT_EQ(archiveMembers(at("second" + archiveSuffix())),
 		          std::vector<std::string>{"second"});
+	}
 	std::vector<std::string> texts = alertTexts();
 	ASSERT_FALSE(texts.empty());
 	EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n" + std::to_string(expectedFailures) +
 	                            (expectedFailures == 1 ? " error" : " errors") + " detected.");
 }
 
+// Only the cases of the tools that this deliverable runs.
+std::vector<FailureCase> failureCases()
+{
+	std::vector<FailureCase> all = {{"zipFails", "Packlet", "zip", false},
+	                                {"zipMissing", "Packlet", "zip", true},
+	                                {"tarFails", "Crushlet", "tar", false},
+	                                {"gzipFails", "Crushlet", "gzip", false},
+	                                {"tarMissing", "Crushlet", "tar", true},
+	                                {"gzipMissing", "Crushlet", "gzip", true}};
+	std::vector<FailureCase> ours;
+	for (const FailureCase &c : all)
+		if (std::string(c.profile) == PRODUCT_WORD)
+			ours.push_back(c);
+	return ours;
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Tools, ArchiverFailure,
-    ::testing::Values(FailureCase{"zipFails", "Packlet", "zip", false},
-                      FailureCase{"zipMissing", "Packlet", "zip", true},
-                      FailureCase{"tarFails", "Crushlet", "tar", false},
-                      FailureCase{"gzipFails", "Crushlet", "gzip", false},
-                      FailureCase{"tarMissing", "Crushlet", "tar", true},
-                      FailureCase{"gzipMissing", "Crushlet", "gzip", true}),
+    Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
     [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.label); });
 
 // tar into gzip once hid tar's failure behind gzip's success.

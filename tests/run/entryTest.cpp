@@ -32,6 +32,8 @@ struct KeysCase {
 	bool dateSuffix;
 };
 
+void PrintTo(const KeysCase &c, std::ostream *out) { *out << c.name; }
+
 class ModifierKeys : public EntryTest, public ::testing::WithParamInterface<KeysCase> {};
 
 TEST_P(ModifierKeys, SetTheDateFlagsOfTheRun)
@@ -71,6 +73,8 @@ struct EndingCase {
 	const char *name;
 	const char *text;
 };
+
+void PrintTo(const EndingCase &c, std::ostream *out) { *out << c.name; }
 
 class EarlyEnding : public EntryTest, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -163,6 +167,11 @@ struct ThrowCase {
 	int throwing; // 1-based entry at which the archiving throws
 };
 
+void PrintTo(const ThrowCase &c, std::ostream *out)
+{
+	*out << "entry " << c.throwing << " of " << c.total;
+}
+
 class ExceptionInTheWalk : public EntryTest, public ::testing::WithParamInterface<ThrowCase> {};
 
 TEST_P(ExceptionInTheWalk, AbandonsTheRestAndSaysSo)
@@ -211,6 +220,11 @@ struct SummaryCase {
 	int errorsEach;
 	const char *text;
 };
+
+void PrintTo(const SummaryCase &c, std::ostream *out)
+{
+	*out << c.entries << " entries, " << c.errorsEach << " errors each";
+}
 
 class ErrorSummary : public EntryTest, public ::testing::WithParamInterface<SummaryCase> {};
 

@@ -12,6 +12,8 @@
 #include <string.h>
 #include <string>
 #include <time.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -33,6 +35,8 @@ struct NameCase {
 	time_t now;
 	std::string expected; // "%" stands for the suffix
 };
+
+void PrintTo(const NameCase &c, std::ostream *out) { *out << c.label; }
 
 std::string withSuffix(const std::string &pattern)
 {
@@ -111,21 +115,47 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.label); });
 
 // The archiver adds to an archive that is there, so a folder that cannot be listed must not
-// make every name look free.
+// make every name look free. Permissions do not bind the superuser, so the case runs in a child
+// that has given up its rights.
 TEST(UniqueNameUnlistable, ChecksEachCandidateByItsPath)
 {
-	if (geteuid() == 0)
-		GTEST_SKIP() << "permissions do not bind the superuser";
-	scratch::Folder folder;
-	scratch::writeFile(folder / "notes", "entry");
-	scratch::writeFile(folder / ("notes" + archiveSuffix()), "taken");
-	ASSERT_EQ(chmod(folder.path().c_str(), 0300), 0);
-	SState state = {};
-	char *name = uniqueName(state, BPath((folder / "notes").c_str()));
-	chmod(folder.path().c_str(), 0700);
-	ASSERT_NE(name, nullptr);
-	EXPECT_EQ(std::string(name), "notes.1" + archiveSuffix());
-	delete[] name;
+	int ends[2];
+	ASSERT_EQ(pipe(ends), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		close(ends[0]);
+		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(3);
+		char place[] = "/tmp/packlet-unlistable-XXXXXX";
+		if (mkdtemp(place) == nullptr)
+			_exit(4);
+		std::string folder = place;
+		scratch::writeFile(folder + "/notes", "entry");
+		scratch::writeFile(folder + "/notes" + archiveSuffix(), "taken");
+		chmod(folder.c_str(), 0300);
+		SState state = {};
+		char *name = uniqueName(state, BPath((folder + "/notes").c_str()));
+		chmod(folder.c_str(), 0700);
+		unlink((folder + "/notes").c_str());
+		unlink((folder + "/notes" + archiveSuffix()).c_str());
+		rmdir(folder.c_str());
+		std::string answer = name != nullptr ? name : "(none)";
+		if (write(ends[1], answer.data(), answer.size()) != (ssize_t)answer.size())
+			_exit(5);
+		_exit(0);
+	}
+	close(ends[1]);
+	std::string answer;
+	char buffer[600];
+	ssize_t got;
+	while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
+		answer.append(buffer, got);
+	close(ends[0]);
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+	EXPECT_EQ(answer, "notes.1" + archiveSuffix());
 }
 
 std::string throughTheShell(const std::string &word, const std::string &scratchFolder)

@@ -46,6 +46,8 @@ struct ScreenCase {
 	float maxWidth;
 };
 
+void PrintTo(const ScreenCase &c, std::ostream *out) { *out << c.width << "x" << c.height; }
+
 class WindowPlacement : public StatusWindow, public ::testing::WithParamInterface<ScreenCase> {};
 
 TEST_P(WindowPlacement, OpensNearTheMiddleOfTheScreen)
@@ -117,6 +119,8 @@ struct HeightsCase {
 	std::vector<float> fieldHeights; // as the four fields give themselves, in order; empty: the font's
 };
 
+void PrintTo(const HeightsCase &c, std::ostream *out) { *out << c.label; }
+
 class RowLayout : public StatusWindow, public ::testing::WithParamInterface<HeightsCase> {};
 
 // Rows are spaced by the file name field's own height plus 10, whatever the later fields do.
@@ -136,8 +140,9 @@ TEST_P(RowLayout, SpacesTheRowsByTheFirstFieldsHeight)
 	                             fState.methodControl, fState.countBar};
 	for (size_t k = 0; k < rows.size(); k++)
 		EXPECT_FLOAT_EQ(rows[k]->Frame().top, first.top + (k + 1) * step) << "row " << k + 1;
-	if (!GetParam().fieldHeights.empty())
+	if (!GetParam().fieldHeights.empty()) {
 		EXPECT_FLOAT_EQ(first.Height(), GetParam().fieldHeights[0]);
+	}
 	fState.window->Unlock();
 }
 
@@ -192,6 +197,8 @@ struct FailingPart {
 	const char *className;
 	int nth;
 };
+
+void PrintTo(const FailingPart &c, std::ostream *out) { *out << c.className << " " << c.nth; }
 
 class GivingUp : public InProcessRun, public ::testing::WithParamInterface<FailingPart> {};
 

@@ -120,6 +120,11 @@ private:
 			case '"': out += '"'; break;
 			case 'u': {
 				unsigned code = hex4();
+				// The journal writes a byte that is not valid UTF-8 as \udcXX: XX is the byte.
+				if (code >= 0xDC80 && code <= 0xDCFF) {
+					out += char(code - 0xDC00);
+					break;
+				}
 				if (code >= 0xD800 && code < 0xDC00 && fText.compare(fAt, 2, "\\u") == 0) {
 					fAt += 2;
 					unsigned low = hex4();

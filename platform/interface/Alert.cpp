@@ -1,0 +1,297 @@
+// BAlert: answers from the script, BE_ALERT_ANSWERS, a person at the terminal, else button 0.
+#include <Alert.h>
+
+#include "InterfaceState.h"
+#include "Journal.h"
+#include "Terminal.h"
+
+#include <LooperPrivate.h>
+#include <PlatformTesting.h>
+
+#include <condition_variable>
+#include <deque>
+#include <errno.h>
+#include <mutex>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// One scripted answer as it was given, so that a wrong one can be named.
+struct Scripted {
+	std::string given;
+	bool number = false;
+	long value = 0;
+};
+
+struct Answers {
+	std::mutex lock;
+	std::deque<Scripted> pushed;
+	bool environmentRead = false;
+	std::deque<Scripted> environment;
+};
+
+Answers &answers()
+{
+	static Answers *instance = new Answers;
+	return *instance;
+}
+
+Scripted parse(const std::string &text)
+{
+	Scripted answer;
+	answer.given = text;
+	const char *start = text.c_str();
+	char *end = NULL;
+	errno = 0;
+	const long value = strtol(start, &end, 10);
+	if (end != start && *end == '\0' && errno == 0) {
+		answer.number = true;
+		answer.value = value;
+	}
+	return answer;
+}
+
+// BE_ALERT_ANSWERS: comma-separated button indexes, read once and used in order.
+void readEnvironment(Answers &a)
+{
+	a.environmentRead = true;
+	const char *list = getenv("BE_ALERT_ANSWERS");
+	if (list == NULL || list[0] == '\0')
+		return;
+	std::string item;
+	for (const char *p = list;; p++) {
+		if (*p == ',' || *p == '\0') {
+			const size_t first = item.find_first_not_of(" \t");
+			const size_t last = item.find_last_not_of(" \t");
+			a.environment.push_back(
+			    parse(first == std::string::npos ? "" : item.substr(first, last - first + 1)));
+			item.clear();
+			if (*p == '\0')
+				break;
+		} else {
+			item += *p;
+		}
+	}
+}
+
+struct Choice {
+	int32 index = 0;
+	bool inPerson = false;
+	std::string source;
+	std::string note;
+};
+
+// Title and text as lines of the terminal, each after indent.
+std::string indented(const std::string &text, const char *indent)
+{
+	std::string out = indent;
+	for (char c : text) {
+		out += c;
+		if (c == '\n')
+			out += indent;
+	}
+	while (!out.empty() && (out.back() == ' ' || out.back() == '\n'))
+		out.pop_back();
+	return out + "\n";
+}
+
+} // namespace
+
+struct BAlert::be_alert_private {
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons;
+	button_width width;
+	alert_type type;
+
+	std::mutex lock;
+	std::condition_variable answered;
+	bool done = false;
+	Choice choice;
+
+	std::string buttonList() const
+	{
+		std::string out;
+		for (size_t i = 0; i < buttons.size(); i++)
+			out += (i > 0 ? "  [" : "[") + std::to_string(i) + "] " + buttons[i];
+		return out;
+	}
+
+	// Keeps a scripted answer to the buttons there are.
+	void take(const Scripted &answer, const char *source)
+	{
+		choice.source = source;
+		const long count = static_cast<long>(buttons.size());
+		if (answer.number && answer.value >= 0 && (answer.value < count || count == 0)) {
+			choice.index = count == 0 ? 0 : static_cast<int32>(answer.value);
+			return;
+		}
+		choice.index = 0;
+		choice.note = "the answer \"" + answer.given + "\" is no button of this alert; taking 0";
+	}
+
+	void ask()
+	{
+		const std::string shown = indented(title, "  ") + indented(text, "  ");
+		const int32 count = static_cast<int32>(buttons.size());
+		be_standin::terminalWrite("\nalert\n" + shown + "  " + buttonList() + "\n");
+		std::string prompt = count > 1 ? "Choose a button, 0 to " + std::to_string(count - 1) + ": "
+		                               : "Press 0 and Enter: ";
+		for (;;) {
+			be_standin::terminalWrite(prompt);
+			std::string line;
+			if (!be_standin::terminalReadLine(line)) {
+				choice.index = 0;
+				choice.source = "the terminal";
+				choice.note = "the input ended; taking 0";
+				return;
+			}
+			const Scripted typed = parse(line);
+			if (typed.number && typed.value >= 0 && (typed.value < count || count == 0)) {
+				choice.index = static_cast<int32>(typed.value);
+				choice.inPerson = true;
+				return;
+			}
+		}
+	}
+
+	void choose()
+	{
+		Answers &a = answers();
+		std::unique_lock<std::mutex> guard(a.lock);
+		if (!a.pushed.empty()) {
+			Scripted answer = a.pushed.front();
+			a.pushed.pop_front();
+			guard.unlock();
+			take(answer, "the scripted answers");
+		} else {
+			if (!a.environmentRead)
+				readEnvironment(a);
+			if (!a.environment.empty()) {
+				Scripted answer = a.environment.front();
+				a.environment.pop_front();
+				guard.unlock();
+				take(answer, "BE_ALERT_ANSWERS");
+			} else {
+				guard.unlock();
+				if (be_standin::personAtTerminal()) {
+					ask();
+				} else {
+					choice.index = 0;
+					choice.source = "nobody to ask, the first button";
+				}
+			}
+		}
+		if (choice.inPerson)
+			return;
+		// Nobody saw it: standard error keeps it, so that no failure passes unseen.
+		std::string report = "alert\n" + indented(title, "  ") + indented(text, "  ") + "  " +
+		                     buttonList() + "\n  answer: " + std::to_string(choice.index);
+		if (choice.index < static_cast<int32>(buttons.size()))
+			report += " (" + buttons[choice.index] + ")";
+		report += ", from " + choice.source + "\n";
+		if (!choice.note.empty())
+			report += "  note: " + choice.note + "\n";
+		be_standin::terminalWrite(report);
+	}
+};
+
+BAlert::BAlert(const char *title, const char *text, const char *button0, const char *button1,
+               const char *button2, button_width width, alert_type type)
+    : BWindow(BRect(0, 0, 310, 75), title, B_MODAL_WINDOW, B_NOT_CLOSABLE | B_NOT_RESIZABLE),
+      fAlert(new be_alert_private)
+{
+	fAlert->title = title != NULL ? title : "";
+	fAlert->text = text != NULL ? text : "";
+	// The buttons are those given before the first one missing.
+	const char *labels[3] = {button0, button1, button2};
+	for (const char *label : labels) {
+		if (label == NULL)
+			break;
+		fAlert->buttons.push_back(label);
+	}
+	fAlert->width = width;
+	fAlert->type = type;
+}
+
+BAlert::~BAlert()
+{
+	delete fAlert;
+}
+
+int32 BAlert::Go()
+{
+	try {
+		// A planned failure is no answer at all: the first button, as with nobody to ask.
+		if (be_testing::enter("BAlert::Go")) {
+			delete this;
+			return 0;
+		}
+	} catch (...) {
+		delete this;
+		throw;
+	}
+	be_alert_private *a = fAlert;
+	{
+		// The alert's own thread asks; this one waits for the answer.
+		be_looper_private *p = fPrivate;
+		std::lock_guard<std::mutex> guard(p->mutex);
+		p->task = [a] {
+			a->choose();
+			std::lock_guard<std::mutex> done(a->lock);
+			a->done = true;
+			a->answered.notify_all();
+		};
+	}
+	const thread_id thread = Run();
+	if (thread < 0) {
+		std::function<void()> task = std::move(fPrivate->task);
+		fPrivate->task = nullptr;
+		task();
+	}
+	{
+		std::unique_lock<std::mutex> guard(a->lock);
+		a->answered.wait(guard, [a] { return a->done; });
+	}
+	const int32 answer = a->choice.index;
+	if (be_standin::journalActive()) {
+		std::string buttons = "[";
+		for (size_t i = 0; i < a->buttons.size(); i++)
+			buttons += (i > 0 ? "," : "") + be_standin::jsonString(a->buttons[i].c_str());
+		buttons += "]";
+		be_standin::journalWrite(be_standin::JsonLine("alert")
+		                             .string("title", a->title.c_str())
+		                             .string("text", a->text.c_str())
+		                             .raw("buttons", buttons)
+		                             .number("width", a->width)
+		                             .number("type", a->type)
+		                             .number("answer", answer));
+	}
+	if (thread >= 0) {
+		Lock();
+		Quit();
+		wait_for_thread(thread, NULL);
+	} else {
+		delete this;
+	}
+	return answer;
+}
+
+void be_standin::resetAnswers()
+{
+	Answers &a = answers();
+	std::lock_guard<std::mutex> guard(a.lock);
+	a.pushed.clear();
+	a.environment.clear();
+	a.environmentRead = true;
+}
+
+void be_testing::pushAnswer(int32 index)
+{
+	Answers &a = answers();
+	std::lock_guard<std::mutex> guard(a.lock);
+	a.pushed.push_back(parse(std::to_string(index)));
+}

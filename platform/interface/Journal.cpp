@@ -1,0 +1,216 @@
+// Writing the journal: JSON escaping and numbers, and whole-line appends under one lock.
+#include "Journal.h"
+
+#include <PlatformTesting.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <math.h>
+#include <mutex>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace
+{
+
+struct JournalState {
+	std::mutex lock;
+	bool configured = false; // false: BE_JOURNAL decides at the first use
+	int fd = -1;
+};
+
+JournalState &journal()
+{
+	static JournalState *instance = new JournalState;
+	return *instance;
+}
+
+// Opens path for appending; the caller holds the lock.
+void openJournal(JournalState &j, const char *path)
+{
+	if (j.fd >= 0)
+		close(j.fd);
+	j.fd = -1;
+	j.configured = true;
+	if (path == NULL || path[0] == '\0')
+		return;
+	j.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+	if (j.fd < 0)
+		fprintf(stderr, "journal: cannot open %s: %s\n", path, strerror(errno));
+}
+
+void configure(JournalState &j)
+{
+	if (!j.configured)
+		openJournal(j, getenv("BE_JOURNAL"));
+}
+
+// The length of the valid UTF-8 character at text, or 0 when its first byte begins none.
+size_t validSequence(const unsigned char *text)
+{
+	const unsigned char c = text[0];
+	size_t length;
+	uint32 min;
+	uint32 code;
+	if (c < 0x80)
+		return 1;
+	if (c >= 0xc2 && c <= 0xdf) {
+		length = 2;
+		min = 0x80;
+		code = c & 0x1f;
+	} else if (c >= 0xe0 && c <= 0xef) {
+		length = 3;
+		min = 0x800;
+		code = c & 0x0f;
+	} else if (c >= 0xf0 && c <= 0xf4) {
+		length = 4;
+		min = 0x10000;
+		code = c & 0x07;
+	} else {
+		return 0;
+	}
+	for (size_t i = 1; i < length; i++) {
+		if ((text[i] & 0xc0) != 0x80)
+			return 0; // also stops at the terminating NUL
+		code = (code << 6) | (text[i] & 0x3f);
+	}
+	if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+		return 0;
+	return length;
+}
+
+} // namespace
+
+std::string be_standin::jsonString(const char *text)
+{
+	std::string out = "\"";
+	if (text == NULL)
+		return out + "\"";
+	const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+	char escape[8];
+	while (*p != '\0') {
+		const unsigned char c = *p;
+		if (c == '"' || c == '\\') {
+			out += '\\';
+			out += static_cast<char>(c);
+			p++;
+		} else if (c < 0x20) {
+			switch (c) {
+			case '\n':
+				out += "\\n";
+				break;
+			case '\t':
+				out += "\\t";
+				break;
+			case '\r':
+				out += "\\r";
+				break;
+			case '\b':
+				out += "\\b";
+				break;
+			case '\f':
+				out += "\\f";
+				break;
+			default:
+				snprintf(escape, sizeof escape, "\\u%04x", c);
+				out += escape;
+			}
+			p++;
+		} else {
+			const size_t length = validSequence(p);
+			if (length == 0) {
+				snprintf(escape, sizeof escape, "\\udc%02x", c);
+				out += escape;
+				p++;
+			} else {
+				out.append(reinterpret_cast<const char *>(p), length);
+				p += length;
+			}
+		}
+	}
+	return out + "\"";
+}
+
+std::string be_standin::jsonNumber(double value)
+{
+	if (!isfinite(value))
+		return "null";
+	char text[40];
+	if (value == floor(value) && fabs(value) < 1e15) {
+		snprintf(text, sizeof text, "%.0f", value);
+		return text;
+	}
+	// The shortest form that reads back as the same value; the views' coordinates are floats.
+	const bool isFloat = static_cast<double>(static_cast<float>(value)) == value;
+	for (int precision = 1; precision <= 17; precision++) {
+		snprintf(text, sizeof text, "%.*g", precision, value);
+		if (isFloat ? strtof(text, NULL) == static_cast<float>(value) : strtod(text, NULL) == value)
+			break;
+	}
+	return text;
+}
+
+be_standin::JsonLine::JsonLine(const char *event) : fText("{\"event\":" + jsonString(event)) {}
+
+be_standin::JsonLine &be_standin::JsonLine::string(const char *key, const char *value)
+{
+	return raw(key, jsonString(value));
+}
+
+be_standin::JsonLine &be_standin::JsonLine::number(const char *key, double value)
+{
+	return raw(key, jsonNumber(value));
+}
+
+be_standin::JsonLine &be_standin::JsonLine::raw(const char *key, const std::string &value)
+{
+	fText += ",";
+	fText += jsonString(key);
+	fText += ":";
+	fText += value;
+	return *this;
+}
+
+bool be_standin::journalActive()
+{
+	JournalState &j = journal();
+	std::lock_guard<std::mutex> guard(j.lock);
+	configure(j);
+	return j.fd >= 0;
+}
+
+void be_standin::journalWrite(const JsonLine &line)
+{
+	const std::string text = line.text() + "\n";
+	JournalState &j = journal();
+	std::lock_guard<std::mutex> guard(j.lock);
+	configure(j);
+	if (j.fd < 0)
+		return;
+	// One write per line, so that lines of several writers never mix.
+	size_t done = 0;
+	while (done < text.size()) {
+		const ssize_t written = write(j.fd, text.data() + done, text.size() - done);
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written <= 0)
+			break;
+		done += static_cast<size_t>(written);
+	}
+}
+
+void be_standin::resetJournal()
+{
+	JournalState &j = journal();
+	std::lock_guard<std::mutex> guard(j.lock);
+	openJournal(j, NULL);
+}
+
+void be_testing::setJournal(const char *path)
+{
+	JournalState &j = journal();
+	std::lock_guard<std::mutex> guard(j.lock);
+	openJournal(j, path);
+}

@@ -1,0 +1,50 @@
+// The journal of windows and alerts: one JSON object per line, appended to a file as things happen.
+//
+// Every line is a JSON object with an "event" field. Strings are JSON strings: quotes,
+// backslashes and control characters are escaped (\n, \t, \u0001, ...), and valid UTF-8 is kept
+// as it is. A byte that is not part of valid UTF-8 (a stray continuation byte, a cut-off or
+// overlong sequence, an encoded surrogate, anything above U+10FFFF) is written as the escape
+// \udcXX, where XX is the byte in hex (0x80 gives \udc80). Valid UTF-8 never yields a code point
+// between U+DC80 and U+DCFF, so the bytes come back exactly: decode the JSON string and map each
+// of those code points back to its byte (Python: json.loads, then
+// .encode("utf-8", "surrogateescape")). Numbers are JSON numbers in their shortest exact form
+// (280, 386.5).
+#ifndef _JOURNAL_H
+#define _JOURNAL_H
+
+#include <SupportDefs.h>
+
+#include <string>
+
+namespace be_standin
+{
+
+std::string jsonString(const char *text);
+std::string jsonNumber(double value);
+
+// One journal line under construction.
+class JsonLine
+{
+public:
+	explicit JsonLine(const char *event);
+
+	JsonLine &string(const char *key, const char *value);
+	JsonLine &number(const char *key, double value);
+	// value is JSON already (an array or object).
+	JsonLine &raw(const char *key, const std::string &value);
+
+	std::string text() const { return fText + "}"; }
+
+private:
+	std::string fText;
+};
+
+// Whether a journal is being written: set by setJournal, else by BE_JOURNAL.
+bool journalActive();
+// Appends the line, whole, and flushes it; safe from any thread.
+void journalWrite(const JsonLine &line);
+void resetJournal();
+
+} // namespace be_standin
+
+#endif

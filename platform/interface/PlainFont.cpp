@@ -1,0 +1,82 @@
+// Character widths of the plain font, and the control heights that tests can queue.
+#include "PlainFont.h"
+
+#include <PlatformTesting.h>
+
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace
+{
+
+// Widths of the printable ASCII characters from the blank to '~', in thousandths of the size.
+const uint16 kAsciiWidths[95] = {
+    278,  278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333, 278, 278, // ' '..'/'
+    556,  556, 556, 556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, // '0'..'?'
+    1015, 667, 667, 722, 722, 667, 611, 778, 722, 278, 500, 667, 556, 833, 722, 778, // '@'..'O'
+    667,  778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278, 278, 278, 469, 556, // 'P'..'_'
+    333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, // '`'..'o'
+    556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};     // 'p'..'~'
+const uint32 kOtherWidth = 556;
+const uint32 kSize = 12;
+
+struct Heights {
+	std::mutex lock;
+	std::map<std::string, std::deque<float>> queued;
+};
+
+Heights &heights()
+{
+	static Heights *instance = new Heights;
+	return *instance;
+}
+
+} // namespace
+
+float be_standin::plainStringWidth(const char *string, int32 length)
+{
+	if (string == NULL || length <= 0)
+		return 0;
+	// Summed in whole units and scaled once, so the result is the same on every machine.
+	uint64 units = 0;
+	for (int32 i = 0; i < length && string[i] != '\0'; i++) {
+		const unsigned char c = static_cast<unsigned char>(string[i]);
+		if (c >= 0x20 && c < 0x7f)
+			units += kAsciiWidths[c - 0x20];
+		else if (c >= 0x80 && (c & 0xc0) == 0x80)
+			continue; // a continuation byte belongs to the character before it
+		else if (c >= 0x80)
+			units += kOtherWidth;
+	}
+	return static_cast<float>(units * kSize) / 1000.0f;
+}
+
+float be_standin::controlHeight(const char *className, float fallback)
+{
+	Heights &h = heights();
+	std::lock_guard<std::mutex> guard(h.lock);
+	auto found = h.queued.find(className);
+	if (found == h.queued.end() || found->second.empty())
+		return fallback;
+	const float height = found->second.front();
+	found->second.pop_front();
+	return height;
+}
+
+void be_standin::resetControlHeights()
+{
+	Heights &h = heights();
+	std::lock_guard<std::mutex> guard(h.lock);
+	h.queued.clear();
+}
+
+void be_testing::queueControlHeight(const char *className, float height)
+{
+	if (className == NULL)
+		return;
+	Heights &h = heights();
+	std::lock_guard<std::mutex> guard(h.lock);
+	h.queued[className].push_back(height);
+}

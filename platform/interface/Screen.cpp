@@ -1,0 +1,97 @@
+// BScreen: the main screen, sized by the host (or a test), else by BE_SCREEN=WxH, else 1024x768.
+#include <Screen.h>
+
+#include "InterfaceState.h"
+
+#include <PlatformTesting.h>
+
+#include <mutex>
+#include <stdio.h>
+#include <stdlib.h>
+
+const screen_id B_MAIN_SCREEN_ID = {0};
+
+namespace
+{
+
+struct ScreenSize {
+	std::mutex lock;
+	bool configured = false; // false: BE_SCREEN decides at the first use
+	int32 width = 1024;
+	int32 height = 768;
+};
+
+ScreenSize &screenSize()
+{
+	static ScreenSize *instance = new ScreenSize;
+	return *instance;
+}
+
+// "WxH" with both numbers positive; anything else leaves the default, with a word on stderr.
+void readEnvironment(ScreenSize &s)
+{
+	s.configured = true;
+	const char *text = getenv("BE_SCREEN");
+	if (text == NULL || text[0] == '\0')
+		return;
+	int width = 0;
+	int height = 0;
+	char rest = '\0';
+	if (sscanf(text, "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 || height <= 0) {
+		fprintf(stderr, "BE_SCREEN=%s is not WIDTHxHEIGHT; the screen is %dx%d\n", text,
+		        static_cast<int>(s.width), static_cast<int>(s.height));
+		return;
+	}
+	s.width = width;
+	s.height = height;
+}
+
+} // namespace
+
+BScreen::BScreen(screen_id id) : fFrame(), fValid(id.id == B_MAIN_SCREEN_ID.id)
+{
+	if (!fValid)
+		return;
+	ScreenSize &s = screenSize();
+	std::lock_guard<std::mutex> guard(s.lock);
+	if (!s.configured)
+		readEnvironment(s);
+	fFrame = BRect(0, 0, s.width - 1, s.height - 1);
+}
+
+BScreen::BScreen(BWindow *window) : BScreen(B_MAIN_SCREEN_ID)
+{
+	(void)window;
+}
+
+BScreen::~BScreen() {}
+
+bool BScreen::IsValid()
+{
+	return fValid;
+}
+
+BRect BScreen::Frame()
+{
+	return fFrame;
+}
+
+void be_standin::resetScreen()
+{
+	ScreenSize &s = screenSize();
+	std::lock_guard<std::mutex> guard(s.lock);
+	s.configured = true;
+	s.width = 1024;
+	s.height = 768;
+}
+
+void be_testing::setScreen(int32 width, int32 height)
+{
+	if (width <= 0 || height <= 0)
+		return;
+	ScreenSize &s = screenSize();
+	std::lock_guard<std::mutex> guard(s.lock);
+	s.configured = true;
+	s.width = width;
+	s.height = height;
+}

@@ -1,0 +1,78 @@
+// BTextControl: a label and a text box; its height comes from the plain font, its text is a copy.
+#include <TextControl.h>
+
+#include "Journal.h"
+#include "PlainFont.h"
+
+#include <PlatformTesting.h>
+#include <Window.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace
+{
+
+BRect withOwnHeight(BRect frame)
+{
+	frame.bottom =
+	    frame.top + be_standin::controlHeight("BTextControl", be_standin::kTextControlHeight);
+	return frame;
+}
+
+} // namespace
+
+BTextControl::BTextControl(BRect frame, const char *name, const char *label,
+                           const char *initialText, BMessage *message, uint32 resizingMode,
+                           uint32 flags)
+    : BControl(withOwnHeight(frame), name, label, message, resizingMode, flags),
+      fText(strdup(initialText != NULL ? initialText : "")),
+      // Without a label the text box takes the whole width; with one it begins halfway.
+      fDivider(label != NULL && label[0] != '\0' ? frame.Width() / 2 : 0)
+{
+}
+
+BTextControl::~BTextControl()
+{
+	free(fText);
+}
+
+void BTextControl::SetText(const char *text)
+{
+	if (be_testing::enter("BTextControl::SetText"))
+		return;
+	char *copy = strdup(text != NULL ? text : "");
+	if (copy == NULL)
+		return;
+	free(fText);
+	fText = copy;
+	BWindow *window = Window();
+	if (window == NULL)
+		return;
+	if (window->_Shown() && be_standin::journalActive())
+		be_standin::journalWrite(
+		    be_standin::JsonLine("text").string("label", Label()).string("text", fText));
+	window->_ContentChanged();
+}
+
+const char *BTextControl::Text() const
+{
+	return fText;
+}
+
+void BTextControl::SetDivider(float position)
+{
+	fDivider = position;
+	if (Window() != NULL)
+		Window()->_ContentChanged();
+}
+
+float BTextControl::Divider() const
+{
+	return fDivider;
+}
+
+const char *BTextControl::_ClassName() const
+{
+	return "BTextControl";
+}

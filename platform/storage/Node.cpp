@@ -1,0 +1,184 @@
+// BNode: an open node of the file system, owning its descriptor and the path it came from.
+#include <Node.h>
+
+#include <Directory.h>
+#include <Entry.h>
+
+#include "ErrnoToStatus.h"
+#include "FolderRegistry.h"
+#include "PathText.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace
+{
+
+// The absolute path of what fd is open on, as the kernel knows it.
+bool opened_path(int fd, std::string *path)
+{
+	std::string link = "/proc/self/fd/" + std::to_string(fd);
+	std::string buffer(4096, '\0');
+	ssize_t length = readlink(link.c_str(), &buffer[0], buffer.size());
+	if (length <= 0 || static_cast<size_t>(length) >= buffer.size() || buffer[0] != '/')
+		return false;
+	buffer.resize(length);
+	*path = buffer;
+	return true;
+}
+
+} // namespace
+
+BNode::BNode() : fStatus(B_NO_INIT), fFd(-1), fPath(NULL) {}
+
+BNode::BNode(const entry_ref *ref) : BNode()
+{
+	SetTo(ref);
+}
+
+BNode::BNode(const BEntry *entry) : BNode()
+{
+	SetTo(entry);
+}
+
+BNode::BNode(const char *path) : BNode()
+{
+	SetTo(path);
+}
+
+BNode::BNode(const BDirectory *dir, const char *path) : BNode()
+{
+	SetTo(dir, path);
+}
+
+BNode::BNode(const BNode &node) : BNode()
+{
+	*this = node;
+}
+
+BNode::~BNode()
+{
+	Unset();
+}
+
+status_t BNode::InitCheck() const
+{
+	return fStatus;
+}
+
+status_t BNode::_SetToPath(const char *path, int openFlags)
+{
+	std::string absolute;
+	status_t status = be_storage::absolute_path(path, &absolute);
+	if (status != B_OK)
+		return _SetToResolved(status, NULL, openFlags);
+
+	int fd = open(absolute.c_str(), openFlags | O_CLOEXEC, 0666);
+	if (fd < 0)
+		return _SetToResolved(be_storage::status_from_errno(errno), NULL, openFlags);
+	char *copy = strdup(absolute.c_str());
+	if (copy == NULL) {
+		close(fd);
+		return _SetToResolved(B_NO_MEMORY, NULL, openFlags);
+	}
+	Unset();
+	fFd = fd;
+	fPath = copy;
+	fStatus = B_OK;
+
+	// A folder has one entry, wherever the path that led to it went through links: keep the
+	// path at which the kernel opened it, so the folder's entry and refs name the folder itself.
+	struct stat st;
+	if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+		std::string opened;
+		if (opened_path(fd, &opened) && opened != absolute) {
+			char *canonical = strdup(opened.c_str());
+			if (canonical != NULL) {
+				free(fPath);
+				fPath = canonical;
+			}
+		}
+		be_storage::remember_folder(st.st_dev, st.st_ino, fPath);
+	}
+	return B_OK;
+}
+
+status_t BNode::_SetToResolved(status_t resolved, const char *path, int openFlags)
+{
+	if (resolved != B_OK) {
+		Unset();
+		fStatus = resolved;
+		return resolved;
+	}
+	return _SetToPath(path, openFlags);
+}
+
+status_t BNode::SetTo(const entry_ref *ref)
+{
+	std::string path;
+	status_t status = be_storage::ref_path(ref, &path);
+	return _SetToResolved(status, path.c_str(), O_RDONLY);
+}
+
+status_t BNode::SetTo(const BEntry *entry)
+{
+	if (entry == NULL || entry->InitCheck() != B_OK)
+		return _SetToResolved(B_BAD_VALUE, NULL, O_RDONLY);
+	return _SetToPath(entry->fPath, O_RDONLY);
+}
+
+status_t BNode::SetTo(const char *path)
+{
+	return _SetToPath(path, O_RDONLY);
+}
+
+status_t BNode::SetTo(const BDirectory *dir, const char *path)
+{
+	if (dir == NULL || dir->_Path() == NULL || path == NULL || path[0] == '/')
+		return _SetToResolved(B_BAD_VALUE, NULL, O_RDONLY);
+	return _SetToPath(be_storage::join_path(dir->_Path(), path).c_str(), O_RDONLY);
+}
+
+void BNode::Unset()
+{
+	if (fFd >= 0)
+		close(fFd);
+	fFd = -1;
+	free(fPath);
+	fPath = NULL;
+	fStatus = B_NO_INIT;
+}
+
+BNode &BNode::operator=(const BNode &node)
+{
+	if (this == &node)
+		return *this;
+	int fd = -1;
+	char *copy = NULL;
+	status_t status = node.fStatus;
+	if (node.fFd >= 0) {
+		fd = fcntl(node.fFd, F_DUPFD_CLOEXEC, 0);
+		if (fd < 0)
+			status = be_storage::status_from_errno(errno);
+	}
+	if (status == B_OK && node.fPath != NULL) {
+		copy = strdup(node.fPath);
+		if (copy == NULL)
+			status = B_NO_MEMORY;
+	}
+	if (status != B_OK && fd >= 0) {
+		close(fd);
+		fd = -1;
+	}
+	Unset();
+	fFd = fd;
+	fPath = copy;
+	fStatus = status;
+	return *this;
+}

@@ -1,0 +1,100 @@
+// Lexical path handling shared by the storage classes, so they all agree on what a path names.
+#include "PathText.h"
+
+#include "ErrnoToStatus.h"
+
+#include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace
+{
+
+status_t working_folder(std::string *result)
+{
+	char *cwd = getcwd(NULL, 0);
+	if (cwd == NULL)
+		return be_storage::status_from_errno(errno);
+	*result = cwd;
+	free(cwd);
+	return B_OK;
+}
+
+} // namespace
+
+status_t be_storage::absolute_path(const char *path, std::string *result)
+{
+	if (path == NULL || path[0] == '\0')
+		return B_BAD_VALUE;
+
+	std::string text;
+	if (path[0] != '/') {
+		status_t status = working_folder(&text);
+		if (status != B_OK)
+			return status;
+		text += '/';
+	}
+	text += path;
+
+	std::vector<std::string> parts;
+	size_t start = 0;
+	while (start <= text.size()) {
+		size_t end = text.find('/', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string part = text.substr(start, end - start);
+		start = end + 1;
+		if (part.empty() || part == ".")
+			continue;
+		if (part == "..") {
+			if (!parts.empty())
+				parts.pop_back();
+			continue;
+		}
+		if (part.size() > NAME_MAX)
+			return B_NAME_TOO_LONG;
+		parts.push_back(part);
+	}
+
+	std::string resolved;
+	for (const std::string &part : parts)
+		resolved += "/" + part;
+	if (resolved.empty())
+		resolved = "/";
+	*result = resolved;
+	return B_OK;
+}
+
+std::string be_storage::join_path(const std::string &folder, const char *leaf)
+{
+	std::string joined = folder;
+	if (joined.empty() || joined.back() != '/')
+		joined += '/';
+	joined += leaf;
+	return joined;
+}
+
+bool be_storage::split_path(const std::string &path, std::string *folder, std::string *leaf)
+{
+	if (path.size() <= 1)
+		return false;
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return false;
+	if (folder != NULL)
+		*folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+	if (leaf != NULL)
+		*leaf = path.substr(slash + 1);
+	return true;
+}
+
+bool be_storage::path_is_below(const std::string &path, const std::string &folder)
+{
+	if (folder == "/")
+		return path.size() > 1 && path[0] == '/';
+	return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+	       path[folder.size()] == '/';
+}

@@ -1,0 +1,30 @@
+// Kit-internal: paths as text, made absolute and resolved without touching the file system.
+#ifndef _PATH_TEXT_H
+#define _PATH_TEXT_H
+
+#include <SupportDefs.h>
+
+#include <string>
+
+namespace be_storage
+{
+
+// Makes path absolute against the working folder and resolves ".", ".." and repeated
+// slashes by their text alone; a ".." at the root stays at the root. Symbolic links are
+// not looked at. B_BAD_VALUE for NULL or an empty path, B_NAME_TOO_LONG for a component
+// longer than the file system allows.
+status_t absolute_path(const char *path, std::string *result);
+
+// folder + "/" + leaf, without doubling the slash after the root.
+std::string join_path(const std::string &folder, const char *leaf);
+
+// Splits an absolute, resolved path into its folder and its leaf; false for the root,
+// which has neither.
+bool split_path(const std::string &path, std::string *folder, std::string *leaf);
+
+// True when path lies strictly below folder (both absolute and resolved).
+bool path_is_below(const std::string &path, const std::string &folder);
+
+} // namespace be_storage
+
+#endif

@@ -1,0 +1,72 @@
+# Makes sure the tools of the build and the tests are there: installs what is missing with
+# apt-get when it can (as root, or through sudo without a password), else says what to install.
+# Sourced by demo.sh and test.sh.
+
+be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar)
+
+be_missing_packages() {
+	local missing=()
+	local tool
+	for tool in cmake make g++ readelf nm zip unzip gzip tar; do
+		if ! command -v "$tool" >/dev/null 2>&1; then
+			missing+=("$tool")
+		fi
+	done
+	if [ ! -e /usr/include/gtest/gtest.h ] ||
+		! ls /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake \
+			>/dev/null 2>&1; then
+		missing+=(googletest)
+	fi
+	printf '%s\n' "${missing[@]}"
+}
+
+be_setup() {
+	local missing
+	missing=$(be_missing_packages)
+	if [ -z "$missing" ]; then
+		return 0
+	fi
+	echo "setup: missing: $(echo $missing)" >&2
+	local run=()
+	if [ "$(id -u)" -eq 0 ]; then
+		run=()
+	elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+		run=(sudo -n)
+	else
+		echo "setup: cannot install packages as $(id -un). Install them with:" >&2
+		echo "  sudo apt-get update && sudo apt-get install -y ${be_packages[*]}" >&2
+		return 1
+	fi
+	if ! command -v apt-get >/dev/null 2>&1; then
+		echo "setup: no apt-get here; install: ${be_packages[*]}" >&2
+		return 1
+	fi
+	DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get update -q &&
+		DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -q "${be_packages[@]}" ||
+		{
+			echo "setup: apt-get failed; install: ${be_packages[*]}" >&2
+			return 1
+		}
+	missing=$(be_missing_packages)
+	if [ -n "$missing" ]; then
+		echo "setup: still missing after the install: $(echo $missing)" >&2
+		return 1
+	fi
+}
+
+# Configures and builds into the folder $1 with the CMake options that follow.
+be_build() {
+	local folder=$1
+	shift
+	cmake -S "$be_root" -B "$folder" "$@" &&
+		cmake --build "$folder" -j "$(be_jobs)"
+}
+
+be_jobs() {
+	local n
+	n=$(nproc 2>/dev/null || echo 2)
+	[ "$n" -gt 4 ] && n=4
+	echo "$n"
+}
+
+be_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything into build/ and runs every test.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
+be_setup
+cd "$be_root"
+be_build build
+cd build
+ctest --output-on-failure -j2 --timeout 300

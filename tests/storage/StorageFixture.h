@@ -1,0 +1,67 @@
+// The fixture of the storage tests: a fresh scratch folder per case and the controls put back.
+#ifndef TESTS_STORAGE_FIXTURE_H
+#define TESTS_STORAGE_FIXTURE_H
+
+#include "Scratch.h"
+
+#include <PlatformTesting.h>
+#include <StorageDefs.h>
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <memory>
+#include <string>
+
+class StorageTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		be_testing::reset();
+		fFolder = std::make_unique<scratch::Folder>();
+		// Folders report the path the kernel opened them at, so compare against that one.
+		char *real = realpath(fFolder->path().c_str(), nullptr);
+		fRoot = real != nullptr ? real : fFolder->path();
+		free(real);
+	}
+	void TearDown() override
+	{
+		fFolder.reset();
+		be_testing::reset();
+	}
+
+	std::string at(const std::string &name) const { return fRoot + "/" + name; }
+	const std::string &root() const { return fRoot; }
+
+	// The usual neighbours: a file, a folder, links to each and a link to nothing.
+	void populate()
+	{
+		scratch::writeFile(at("file"), "content");
+		scratch::makeFolder(at("folder"));
+		scratch::makeLink("file", at("fileLink"));
+		scratch::makeLink("folder", at("folderLink"));
+		scratch::makeLink("nowhere", at("dangling"));
+	}
+
+private:
+	std::unique_ptr<scratch::Folder> fFolder;
+	std::string fRoot;
+};
+
+// Descriptors open in this process, to show that objects give theirs back.
+inline int openDescriptors()
+{
+	int count = 0;
+	DIR *fds = opendir("/proc/self/fd");
+	if (fds == nullptr)
+		return -1;
+	while (struct dirent *entry = readdir(fds))
+		if (entry->d_name[0] != '.')
+			count++;
+	closedir(fds);
+	return count;
+}
+
+#endif
