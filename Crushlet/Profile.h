@@ -1,4 +1,5 @@
-// Crushlet's profile: its product word, its archive suffix, its archiver command line and method texts.
+// Crushlet's profile: its product word, its archive suffix, its archiver command line and method
+// texts.
 #ifndef PROFILE_H
 #define PROFILE_H
 
@@ -14,7 +15,7 @@
 // tar's archive goes through gzip into the archive file. A plain pipe would report gzip's status
 // alone, so a failing tar would pass for success: tar's own status is carried out on descriptor 3
 // and the command succeeds only when both tar and gzip do.
-#define COMMAND_FORMAT                                                                     \
+#define COMMAND_FORMAT                                                                             \
 	"s=$( { { tar cvf - %s; echo $? >&3; } | gzip -9 -c > %s; } 3>&1 ) && [ \"$s\" = 0 ]"
 #define COMMAND_WORDS(entryWord, archiveWord) (entryWord), (archiveWord)
 // The archive name is the target of a redirection, not an argument of a tool.

@@ -1,4 +1,5 @@
-// Packlet's profile: its product word, its archive suffix, its archiver command line and method texts.
+// Packlet's profile: its product word, its archive suffix, its archiver command line and method
+// texts.
 #ifndef PROFILE_H
 #define PROFILE_H
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // A folder holding notes and the first `taken` candidate names of its archive.
 std::string folderWithTakenNames(int taken)
@@ -17,7 +18,9 @@ std::string folderWithTakenNames(int taken)
 	char pattern[] = "/tmp/packlet-bench-XXXXXX";
 	std::string folder = mkdtemp(pattern);
 	for (int i = 0; i <= taken; i++) {
-		std::string name = i == 0 ? "notes" : i == 1 ? "notes.zip" : "notes." + std::to_string(i - 1) + ".zip";
+		std::string name = i == 0   ? "notes"
+		                   : i == 1 ? "notes.zip"
+		                            : "notes." + std::to_string(i - 1) + ".zip";
 		FILE *file = fopen((folder + "/" + name).c_str(), "w");
 		if (file != NULL)
 			fclose(file);

@@ -9,8 +9,8 @@
 
 void error(const char *text)
 {
-	BAlert *alert = new (std::nothrow) BAlert(PRODUCT_WORD " Error :\n", text, "OK", NULL, NULL,
-	                                          B_WIDTH_AS_USUAL, B_INFO_ALERT);
+	BAlert *alert = new (std::nothrow)
+	    BAlert(PRODUCT_WORD " Error :\n", text, "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_INFO_ALERT);
 	if (alert != NULL)
 		alert->Go();
 }

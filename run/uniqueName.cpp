@@ -52,8 +52,8 @@ char *uniqueName(SState &state, BPath path)
 	// A name the text cannot hold whole is no name at all: a shortened one might be taken.
 	char candidate[512];
 	int length = snprintf(candidate, sizeof candidate, FIRST_CANDIDATE_FORMAT, base);
-	for (int counter = 1; length >= 0 && (size_t)length < sizeof candidate &&
-	                      isTaken(directory, folder, candidate);
+	for (int counter = 1;
+	     length >= 0 && (size_t)length < sizeof candidate && isTaken(directory, folder, candidate);
 	     counter++)
 		length = snprintf(candidate, sizeof candidate, NUMBERED_CANDIDATE_FORMAT, base, counter);
 	if (length < 0 || (size_t)length >= sizeof candidate)

@@ -19,9 +19,9 @@ static void giveUp(SState &state)
 
 static BTextControl *newField(BRect frame, const char *label)
 {
-	return new (std::nothrow) BTextControl(frame, B_EMPTY_STRING, label, "", NULL,
-	                                       B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
-	                                       B_WILL_DRAW | B_NAVIGABLE);
+	return new (std::nothrow)
+	    BTextControl(frame, B_EMPTY_STRING, label, "", NULL, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP,
+	                 B_WILL_DRAW | B_NAVIGABLE);
 }
 
 void createWindow(SState &state)
@@ -33,9 +33,9 @@ void createWindow(SState &state)
 
 	BRect frame(0, 0, 280, 80);
 	frame.OffsetBy(screenWidth * 0.5f - 125, screenHeight * 0.5f - 80);
-	state.window = new (std::nothrow) BWindow(frame, PRODUCT_WORD " Status", B_TITLED_WINDOW,
-	                                          B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_V_RESIZABLE,
-	                                          B_CURRENT_WORKSPACE);
+	state.window = new (std::nothrow)
+	    BWindow(frame, PRODUCT_WORD " Status", B_TITLED_WINDOW,
+	            B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_V_RESIZABLE, B_CURRENT_WORKSPACE);
 	if (state.window == NULL)
 		return;
 	BRect bounds = state.window->Bounds();

@@ -6,7 +6,8 @@
 #include <Roster.h>
 #include <StandInAllocation.h>
 
-class BApplication : public BLooper {
+class BApplication : public BLooper
+{
 	B_STANDIN_ALLOCATION(BApplication)
 
 public:

@@ -1,4 +1,5 @@
-// BLooper: a message loop on a thread of its own, guarded by a lock that the thread holding it may take again.
+// BLooper: a message loop on a thread of its own, guarded by a lock that the thread holding it may
+// take again.
 #ifndef _LOOPER_H
 #define _LOOPER_H
 
@@ -7,7 +8,8 @@
 
 struct be_looper_private;
 
-class BLooper : public BHandler {
+class BLooper : public BHandler
+{
 public:
 	BLooper(const char *name = NULL, int32 priority = B_NORMAL_PRIORITY, int32 portCapacity = 100);
 	virtual ~BLooper();

@@ -6,7 +6,8 @@
 #include <SupportDefs.h>
 #include <TypeConstants.h>
 
-class BMessage {
+class BMessage
+{
 public:
 	uint32 what;
 
@@ -30,7 +31,8 @@ public:
 	status_t AddFloat(const char *name, float value);
 	status_t AddPointer(const char *name, const void *pointer);
 
-	// A missing field gives B_NAME_NOT_FOUND, another type B_BAD_TYPE, an index past the end B_BAD_INDEX.
+	// A missing field gives B_NAME_NOT_FOUND, another type B_BAD_TYPE, an index past the end
+	// B_BAD_INDEX.
 	status_t FindRef(const char *name, entry_ref *ref) const;
 	status_t FindRef(const char *name, int32 index, entry_ref *ref) const;
 	status_t FindString(const char *name, const char **string) const;

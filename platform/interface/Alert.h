@@ -4,22 +4,12 @@
 
 #include <Window.h>
 
-enum alert_type {
-	B_EMPTY_ALERT = 0,
-	B_INFO_ALERT,
-	B_IDEA_ALERT,
-	B_WARNING_ALERT,
-	B_STOP_ALERT
-};
+enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT };
 
-enum button_width {
-	B_WIDTH_AS_USUAL = 0,
-	B_WIDTH_FIXED,
-	B_WIDTH_FROM_WIDEST,
-	B_WIDTH_FROM_LABEL
-};
+enum button_width { B_WIDTH_AS_USUAL = 0, B_WIDTH_FIXED, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
 
-class BAlert : public BWindow {
+class BAlert : public BWindow
+{
 	B_STANDIN_ALLOCATION(BAlert)
 
 public:

@@ -6,7 +6,8 @@
 
 class BMessage;
 
-class BControl : public BView {
+class BControl : public BView
+{
 public:
 	BControl(BRect frame, const char *name, const char *label, BMessage *message,
 	         uint32 resizingMode, uint32 flags);

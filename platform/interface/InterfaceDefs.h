@@ -29,16 +29,9 @@ uint32 modifiers();
 
 // A resizing rule packs, from the top nibble down, what the view's top, left, bottom and right
 // edges follow in the parent: nothing, its top, left, bottom or right edge, or its centre.
-enum {
-	_VIEW_TOP_ = 1,
-	_VIEW_LEFT_ = 2,
-	_VIEW_BOTTOM_ = 3,
-	_VIEW_RIGHT_ = 4,
-	_VIEW_CENTER_ = 5
-};
+enum { _VIEW_TOP_ = 1, _VIEW_LEFT_ = 2, _VIEW_BOTTOM_ = 3, _VIEW_RIGHT_ = 4, _VIEW_CENTER_ = 5 };
 
-#define _rule_(top, left, bottom, right) \
-	(((top) << 12) | ((left) << 8) | ((bottom) << 4) | (right))
+#define _rule_(top, left, bottom, right) (((top) << 12) | ((left) << 8) | ((bottom) << 4) | (right))
 
 #define B_FOLLOW_NONE 0
 #define B_FOLLOW_ALL_SIDES _rule_(_VIEW_TOP_, _VIEW_LEFT_, _VIEW_BOTTOM_, _VIEW_RIGHT_)

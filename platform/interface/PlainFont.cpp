@@ -3,6 +3,7 @@
 
 #include <PlatformTesting.h>
 
+#include <atomic>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -20,7 +21,10 @@ const uint16 kAsciiWidths[95] = {
     333,  556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556, // '`'..'o'
     556,  556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584};     // 'p'..'~'
 const uint32 kOtherWidth = 556;
-const uint32 kSize = 12;
+const uint32 kDefaultSize = 12;
+
+// The size that widths are measured at; a test may make the font smaller or larger.
+std::atomic<uint32> gSize{kDefaultSize};
 
 struct Heights {
 	std::mutex lock;
@@ -50,7 +54,7 @@ float be_standin::plainStringWidth(const char *string, int32 length)
 		else if (c >= 0x80)
 			units += kOtherWidth;
 	}
-	return static_cast<float>(units * kSize) / 1000.0f;
+	return static_cast<float>(units * gSize.load()) / 1000.0f;
 }
 
 float be_standin::controlHeight(const char *className, float fallback)
@@ -70,6 +74,7 @@ void be_standin::resetControlHeights()
 	Heights &h = heights();
 	std::lock_guard<std::mutex> guard(h.lock);
 	h.queued.clear();
+	gSize.store(kDefaultSize);
 }
 
 void be_testing::queueControlHeight(const char *className, float height)
@@ -79,4 +84,9 @@ void be_testing::queueControlHeight(const char *className, float height)
 	Heights &h = heights();
 	std::lock_guard<std::mutex> guard(h.lock);
 	h.queued[className].push_back(height);
+}
+
+void be_testing::setFontSize(uint32 points)
+{
+	gSize.store(points);
 }

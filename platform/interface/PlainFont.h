@@ -22,6 +22,7 @@ float plainStringWidth(const char *string, int32 length);
 
 // The height that the next control of className takes: one queued by a test, else fallback.
 float controlHeight(const char *className, float fallback);
+// Also puts the font back to its default size.
 void resetControlHeights();
 
 } // namespace be_standin

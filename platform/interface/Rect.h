@@ -4,7 +4,8 @@
 
 #include <SupportDefs.h>
 
-class BPoint {
+class BPoint
+{
 public:
 	float x;
 	float y;
@@ -13,7 +14,8 @@ public:
 	BPoint(float px, float py) : x(px), y(py) {}
 };
 
-class BRect {
+class BRect
+{
 public:
 	float left;
 	float top;

@@ -12,7 +12,8 @@ extern const screen_id B_MAIN_SCREEN_ID;
 
 class BWindow;
 
-class BScreen {
+class BScreen
+{
 public:
 	BScreen(screen_id id = B_MAIN_SCREEN_ID);
 	BScreen(BWindow *window);

@@ -4,7 +4,8 @@
 
 #include <View.h>
 
-class BStatusBar : public BView {
+class BStatusBar : public BView
+{
 	B_STANDIN_ALLOCATION(BStatusBar)
 
 public:
@@ -13,7 +14,8 @@ public:
 	           const char *trailingLabel = NULL);
 	virtual ~BStatusBar();
 
-	// The value grows by delta (kept within 0 and the maximum); a NULL text leaves its text as it was.
+	// The value grows by delta (kept within 0 and the maximum); a NULL text leaves its text as it
+	// was.
 	virtual void Update(float delta, const char *text = NULL, const char *trailingText = NULL);
 	virtual void Reset(const char *label = NULL, const char *trailingLabel = NULL);
 	virtual void SetMaxValue(float max);

@@ -4,7 +4,8 @@
 
 #include <View.h>
 
-class BStringView : public BView {
+class BStringView : public BView
+{
 	B_STANDIN_ALLOCATION(BStringView)
 
 public:

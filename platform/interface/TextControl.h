@@ -4,7 +4,8 @@
 
 #include <Control.h>
 
-class BTextControl : public BControl {
+class BTextControl : public BControl
+{
 	B_STANDIN_ALLOCATION(BTextControl)
 
 public:

@@ -10,7 +10,8 @@
 
 class BWindow;
 
-class BView : public BHandler {
+class BView : public BHandler
+{
 	B_STANDIN_ALLOCATION(BView)
 
 public:

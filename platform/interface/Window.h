@@ -9,7 +9,8 @@
 
 class BView;
 
-class BWindow : public BLooper {
+class BWindow : public BLooper
+{
 	B_STANDIN_ALLOCATION(BWindow)
 
 public:

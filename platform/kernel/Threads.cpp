@@ -10,7 +10,8 @@
 #include <pthread.h>
 #include <string>
 
-namespace {
+namespace
+{
 
 struct ThreadRecord {
 	thread_id id = 0;

@@ -7,7 +7,8 @@
 #include <errno.h>
 #include <time.h>
 
-namespace {
+namespace
+{
 std::atomic<time_t> gFixedClock{-1};
 }
 

@@ -8,7 +8,8 @@ class BEntry;
 class BFile;
 struct entry_ref;
 
-class BDirectory : public BNode {
+class BDirectory : public BNode
+{
 public:
 	BDirectory();
 	BDirectory(const BDirectory &dir);

@@ -1,4 +1,5 @@
-// entry_ref names an entry by device, folder and leaf; BEntry is the entry itself, links not followed.
+// entry_ref names an entry by device, folder and leaf; BEntry is the entry itself, links not
+// followed.
 #ifndef _ENTRY_H
 #define _ENTRY_H
 
@@ -28,7 +29,8 @@ struct entry_ref {
 // Fills ref for the entry at path, which need not exist as long as its folder does.
 status_t get_ref_for_path(const char *path, entry_ref *ref);
 
-class BEntry {
+class BEntry
+{
 public:
 	BEntry();
 	BEntry(const BDirectory *dir, const char *path, bool traverse = false);

@@ -9,7 +9,8 @@ class BDirectory;
 class BEntry;
 struct entry_ref;
 
-class BNode {
+class BNode
+{
 public:
 	BNode();
 	BNode(const entry_ref *ref);

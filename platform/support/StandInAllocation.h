@@ -1,28 +1,36 @@
-// Per-class allocation of the stand-in's heap objects, so that a test can make a chosen creation fail.
+// Per-class allocation of the stand-in's heap objects, so that a test can make a chosen creation
+// fail.
 #ifndef _STAND_IN_ALLOCATION_H
 #define _STAND_IN_ALLOCATION_H
 
 #include <new>
 #include <stddef.h>
 
-namespace be_standin {
+namespace be_standin
+{
 // Allocates size bytes for an object of className, or fails as a test asked: nothrow gives
 // NULL, the plain form throws std::bad_alloc.
 void *allocate(const char *className, size_t size, bool nothrow);
 void release(void *pointer) noexcept;
 } // namespace be_standin
 
-#define B_STANDIN_ALLOCATION(Class)                                                      \
-public:                                                                                \
-	static void *operator new(size_t size) { return be_standin::allocate(#Class, size, false); } \
-	static void *operator new(size_t size, const std::nothrow_t &) noexcept              \
-	{                                                                                  \
-		return be_standin::allocate(#Class, size, true);                               \
-	}                                                                                  \
-	static void operator delete(void *pointer) noexcept { be_standin::release(pointer); } \
-	static void operator delete(void *pointer, const std::nothrow_t &) noexcept          \
-	{                                                                                  \
-		be_standin::release(pointer);                                                  \
+#define B_STANDIN_ALLOCATION(Class)                                                                \
+public:                                                                                            \
+	static void *operator new(size_t size)                                                         \
+	{                                                                                              \
+		return be_standin::allocate(#Class, size, false);                                          \
+	}                                                                                              \
+	static void *operator new(size_t size, const std::nothrow_t &) noexcept                        \
+	{                                                                                              \
+		return be_standin::allocate(#Class, size, true);                                           \
+	}                                                                                              \
+	static void operator delete(void *pointer) noexcept                                            \
+	{                                                                                              \
+		be_standin::release(pointer);                                                              \
+	}                                                                                              \
+	static void operator delete(void *pointer, const std::nothrow_t &) noexcept                    \
+	{                                                                                              \
+		be_standin::release(pointer);                                                              \
 	}
 
 #endif

@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct Plan {
-	int count = 0;    // calls or creations since the last reset
-	int failAt = 0;   // the count at which the planned failure happens, 0 for none
-	int throwAt = 0;  // the count at which the planned throw happens, 0 for none
+	int count = 0;   // calls or creations since the last reset
+	int failAt = 0;  // the count at which the planned failure happens, 0 for none
+	int throwAt = 0; // the count at which the planned throw happens, 0 for none
 };
 
 struct Controls {

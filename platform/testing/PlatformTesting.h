@@ -1,11 +1,13 @@
-// Controls of the stand-in platform for tests and for the host; the system's own sources never include it.
+// Controls of the stand-in platform for tests and for the host; the system's own sources never
+// include it.
 #ifndef _PLATFORM_TESTING_H
 #define _PLATFORM_TESTING_H
 
 #include <SupportDefs.h>
 #include <time.h>
 
-namespace be_testing {
+namespace be_testing
+{
 
 // Puts every control below back to its default: keys up, machine on, no failures planned,
 // the real clock, no journal, no scripted answers, a 1024x768 screen.
@@ -51,6 +53,8 @@ void setScreen(int32 width, int32 height);
 // The next control of className ("BTextControl" or "BStatusBar") that is created takes height
 // instead of its font's; repeatable, used in order of creation.
 void queueControlHeight(const char *className, float height);
+// The size in points at which StringWidth measures (12 unless a test changes it).
+void setFontSize(uint32 points);
 
 } // namespace be_testing
 

@@ -4,7 +4,8 @@
 
 #include <SupportDefs.h>
 
-namespace be_standin {
+namespace be_standin
+{
 
 uint32 heldModifiers();
 

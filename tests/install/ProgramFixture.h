@@ -15,7 +15,10 @@ struct Deliverable {
 	const char *suffix; // of its archives
 };
 
-inline void PrintTo(const Deliverable &d, std::ostream *out) { *out << d.word; }
+inline void PrintTo(const Deliverable &d, std::ostream *out)
+{
+	*out << d.word;
+}
 
 inline std::vector<Deliverable> deliverables()
 {
@@ -33,7 +36,8 @@ inline void copyFile(const std::string &from, const std::string &to)
 }
 
 // A fresh home, a place for the journal, and nothing answered in person.
-class ProgramTest : public ::testing::TestWithParam<Deliverable> {
+class ProgramTest : public ::testing::TestWithParam<Deliverable>
+{
 protected:
 	std::string home() const { return fHome.path(); }
 	std::string journal() const { return fWork / "journal"; }

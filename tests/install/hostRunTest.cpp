@@ -5,9 +5,11 @@
 #include <time.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class HostRun : public ProgramTest {
+class HostRun : public ProgramTest
+{
 protected:
 	// Runs the deliverable through the host on the scratch folder with a journal.
 	int runOn(std::vector<std::string> options, const std::string &folder,
@@ -19,7 +21,10 @@ protected:
 		options.insert(options.end(), entries.begin(), entries.end());
 		return runHost(options, extra);
 	}
-	std::string archive(const std::string &name) const { return fFolder / (name + GetParam().suffix); }
+	std::string archive(const std::string &name) const
+	{
+		return fFolder / (name + GetParam().suffix);
+	}
 	std::vector<std::string> members(const std::string &name) const
 	{
 		return GetParam().suffix == std::string(".zip") ? scratch::zipMembers(archive(name))
@@ -48,10 +53,15 @@ std::string withWord(const std::string &text, const std::string &word)
 
 std::vector<AlertCase> alertCases()
 {
-	return {{"noEntries", {}, false, false, "Please select a file or a directory to compress !", true},
-	        {"plainFileAsFolder", {}, true, true, "You must launch @ from folders.", true},
-	        {"powerOff", {"--power-off"}, false, true, "Please power-on your computer before running @",
-	         false}};
+	return {
+	    {"noEntries", {}, false, false, "Please select a file or a directory to compress !", true},
+	    {"plainFileAsFolder", {}, true, true, "You must launch @ from folders.", true},
+	    {"powerOff",
+	     {"--power-off"},
+	     false,
+	     true,
+	     "Please power-on your computer before running @",
+	     false}};
 }
 
 TEST_P(HostRun, TheLaunchAlertsAsTheUserSeesThem)
@@ -72,7 +82,8 @@ TEST_P(HostRun, TheLaunchAlertsAsTheUserSeesThem)
 		EXPECT_EQ(shown[0]["text"].str(), withWord(c.text, word));
 		ASSERT_EQ(shown[0]["buttons"].array.size(), 1u);
 		EXPECT_EQ(shown[0]["buttons"][0].str(), "OK");
-		EXPECT_EQ(scratch::journalEvents(journal(), "window-shown").size(), c.windowShown ? 1u : 0u);
+		EXPECT_EQ(scratch::journalEvents(journal(), "window-shown").size(),
+		          c.windowShown ? 1u : 0u);
 		EXPECT_FALSE(scratch::exists(archive("notes")));
 	}
 }
@@ -102,8 +113,10 @@ TEST_P(HostRun, ShiftPutsTodaysDateBeforeTheName)
 	std::string before = localDate();
 	ASSERT_EQ(runOn({"--shift"}, fFolder.path(), {"notes"}), 0) << fOutput;
 	std::string after = localDate();
-	bool found = scratch::exists(archive(before + ".notes")) || scratch::exists(archive(after + ".notes"));
-	EXPECT_TRUE(found) << "folder holds: " << ::testing::PrintToString(scratch::listFolder(fFolder.path()));
+	bool found =
+	    scratch::exists(archive(before + ".notes")) || scratch::exists(archive(after + ".notes"));
+	EXPECT_TRUE(found) << "folder holds: "
+	                   << ::testing::PrintToString(scratch::listFolder(fFolder.path()));
 }
 
 TEST_P(HostRun, HostileNamesRoundTrip)
@@ -114,7 +127,8 @@ TEST_P(HostRun, HostileNamesRoundTrip)
 		scratch::writeFile(fFolder / name, name);
 	ASSERT_EQ(runOn({}, fFolder.path(), names), 0) << fOutput;
 	for (const std::string &name : names) {
-		std::string expected = GetParam().suffix == std::string(".tgz") && name[0] == '-' ? "./" + name : name;
+		std::string expected =
+		    GetParam().suffix == std::string(".tgz") && name[0] == '-' ? "./" + name : name;
 		EXPECT_EQ(members(name), std::vector<std::string>{expected}) << name;
 	}
 	EXPECT_FALSE(scratch::exists(fFolder / "owned"));

@@ -1,4 +1,5 @@
-// The images started by themselves: the install prompt and the move into the Tracker add-ons folder.
+// The images started by themselves: the install prompt and the move into the Tracker add-ons
+// folder.
 #include "ProgramFixture.h"
 
 #include <stdlib.h>
@@ -6,9 +7,11 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class Install : public ProgramTest {
+class Install : public ProgramTest
+{
 protected:
 	void SetUp() override
 	{
@@ -29,7 +32,8 @@ protected:
 		std::vector<json::Value> shown = alerts();
 		ASSERT_EQ(shown.size(), 2u) << fOutput;
 		EXPECT_EQ(shown[1]["title"].str(), std::string(GetParam().word) + " Error :\n");
-		EXPECT_EQ(shown[1]["text"].str(), "Couldn't toss the directories and the file as expected.");
+		EXPECT_EQ(shown[1]["text"].str(),
+		          "Couldn't toss the directories and the file as expected.");
 		ASSERT_EQ(shown[1]["buttons"].array.size(), 1u);
 		EXPECT_EQ(shown[1]["buttons"][0].str(), "OK");
 		EXPECT_EQ(shown[1]["width"].num(), 0);
@@ -66,7 +70,6 @@ TEST_P(Install, DeclinedLeavesEverythingAsItWas)
 	EXPECT_TRUE(scratch::exists(fImage));
 	EXPECT_TRUE(scratch::listFolder(home()).empty()) << "no folder is made";
 }
-
 
 TEST_P(Install, MovesItselfIntoANewTrackerFolder)
 {

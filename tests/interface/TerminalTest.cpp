@@ -5,9 +5,13 @@
 #include <TextControl.h>
 
 #include <poll.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <termios.h>
+
+extern char **environ;
 
 namespace
 {
@@ -58,6 +62,25 @@ public:
 		return fSeen.find(text) != std::string::npos;
 	}
 	const std::string &seen() const { return fSeen; }
+	size_t count(const std::string &text) const
+	{
+		size_t found = 0;
+		for (size_t at = fSeen.find(text); at != std::string::npos; at = fSeen.find(text, at + 1))
+			found++;
+		return found;
+	}
+	// Reads until text has been drawn times times in all.
+	bool waitForCount(const std::string &text, size_t times)
+	{
+		for (int turn = 0; turn < 200 && count(text) < times; turn++)
+			drain(50);
+		return count(text) >= times;
+	}
+	void type(const std::string &text)
+	{
+		ssize_t written = write(fMaster, text.data(), text.size());
+		(void)written;
+	}
 
 private:
 	int fMaster = -1;
@@ -132,6 +155,64 @@ TEST_F(Terminal, OffATerminalNothingIsDrawn)
 		ASSERT_EQ(quitAndWait(s.window), B_OK);
 	}
 	EXPECT_EQ(scratch::readFile(errors), "");
+}
+
+// With nobody scripting the answer and a person at the terminal, the alert asks there and waits
+// for a button that exists.
+TEST_F(Terminal, APersonAtTheTerminalChoosesTheButton)
+{
+	Pty pty;
+	ASSERT_TRUE(pty.ok());
+	int output[2];
+	ASSERT_EQ(pipe(output), 0);
+	std::vector<std::string> settings;
+	for (char **e = environ; *e != nullptr; e++)
+		if (std::string(*e).compare(0, 17, "BE_ALERT_ANSWERS=") != 0)
+			settings.push_back(*e);
+	settings.push_back("BE_JOURNAL=" + journalPath());
+	std::vector<char *> envp;
+	for (std::string &setting : settings)
+		envp.push_back(&setting[0]);
+	envp.push_back(nullptr);
+	std::string program = INTERFACE_PROBE;
+	std::string command = "alerts";
+	std::string count = "1";
+	char *argv[] = {&program[0], &command[0], &count[0], nullptr};
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, pty.slave(), STDIN_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, pty.slave(), STDERR_FILENO);
+	posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+	posix_spawn_file_actions_addclose(&actions, output[0]);
+	pid_t child = -1;
+	const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv, envp.data());
+	posix_spawn_file_actions_destroy(&actions);
+	close(output[1]);
+	ASSERT_EQ(spawned, 0);
+
+	EXPECT_TRUE(pty.waitForCount("Choose a button", 1)) << pty.seen();
+	pty.type("7\n"); // no such button: asked again
+	EXPECT_TRUE(pty.waitForCount("Choose a button", 2)) << pty.seen();
+	pty.type("2\n");
+	std::string answers;
+	char buffer[256];
+	for (ssize_t got; (got = read(output[0], buffer, sizeof buffer)) > 0;)
+		answers.append(buffer, static_cast<size_t>(got));
+	close(output[0]);
+	int status = -1;
+	waitpid(child, &status, 0);
+	pty.drain(0);
+
+	EXPECT_EQ(answers, "answer 2\n");
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	const std::string &asked = pty.seen();
+	for (const char *shown : {"Probe", "Which one?", "[0] A", "[1] B", "[2] C"})
+		EXPECT_NE(asked.find(shown), std::string::npos) << shown << " in " << asked;
+	// Answered in person, so there is no report of it besides the journal.
+	EXPECT_EQ(asked.find("answer:"), std::string::npos) << asked;
+	std::vector<json::Value> alerts = events("alert");
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0]["answer"].num(), 2);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// What a test needs to know of the deliverable it is built for: its suffix and how to read its archives.
+// What a test needs to know of the deliverable it is built for: its suffix and how to read its
+// archives.
 #ifndef ARCHIVE_PROFILE_H
 #define ARCHIVE_PROFILE_H
 

@@ -16,7 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-class InProcessRun : public ::testing::Test {
+class InProcessRun : public ::testing::Test
+{
 protected:
 	void SetUp() override
 	{

@@ -1,4 +1,5 @@
-// Archiving entries with the real archivers: placement, contents, names that fight the shell, failures.
+// Archiving entries with the real archivers: placement, contents, names that fight the shell,
+// failures.
 #include "ArchiveProfile.h"
 #include "RunFixture.h"
 
@@ -26,12 +27,14 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 	}
 }
 
-namespace {
+namespace
+{
 
 const std::string kFailureTitle = PRODUCT_WORD "0.7.5";
 const std::string kFailureText = PRODUCT_WORD "0.7.5 : Error during creation of zip archive.";
 
-class ArchiveTest : public InProcessRun {
+class ArchiveTest : public InProcessRun
+{
 protected:
 	void SetUp() override
 	{
@@ -70,8 +73,8 @@ protected:
 	// A stand-in that notes each argument list in the log, then runs the real tool.
 	void recordingStandIn(const std::string &tool)
 	{
-		standIn(tool, "printf '%s\\n' \"$*\" >> '" + fWork / (tool + ".log") +
-		                  "'\nexec '" + realTool(tool) + "' \"$@\"");
+		standIn(tool, "printf '%s\\n' \"$*\" >> '" + fWork / (tool + ".log") + "'\nexec '" +
+		                  realTool(tool) + "' \"$@\"");
 	}
 
 	std::vector<std::string> toolLog(const std::string &tool) const
@@ -164,9 +167,14 @@ struct NameCase {
 	std::string name;
 };
 
-void PrintTo(const NameCase &c, std::ostream *out) { *out << c.label; }
+void PrintTo(const NameCase &c, std::ostream *out)
+{
+	*out << c.label;
+}
 
-class HostileName : public ArchiveTest, public ::testing::WithParamInterface<NameCase> {};
+class HostileName : public ArchiveTest, public ::testing::WithParamInterface<NameCase>
+{
+};
 
 // Each name reaches the archiver as exactly itself, and no part of it ever runs.
 TEST_P(HostileName, IsArchivedUnderExactlyItsName)
@@ -190,10 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"quotesOnly", "'''"}, NameCase{"doubleQuote", "say \"hi\""},
                       NameCase{"dollar", "$HOME"}, NameCase{"substitution", "$(touch owned)"},
                       NameCase{"backQuote", "`touch owned`"},
-                      NameCase{"semicolon", "a;touch owned;"},
-                      NameCase{"newline", "line\nbreak"}, NameCase{"backslash", "back\\slash"},
-                      NameCase{"star", "*"}, NameCase{"leadingHyphen", "-rf"},
-                      NameCase{"hyphenOnly", "-"}, NameCase{"notUtf8", "caf\xe9 \xff\xfe"},
+                      NameCase{"semicolon", "a;touch owned;"}, NameCase{"newline", "line\nbreak"},
+                      NameCase{"backslash", "back\\slash"}, NameCase{"star", "*"},
+                      NameCase{"leadingHyphen", "-rf"}, NameCase{"hyphenOnly", "-"},
+                      NameCase{"notUtf8", "caf\xe9 \xff\xfe"},
                       NameCase{"longest", std::string(255 - 4, 'n')},
                       NameCase{"longestQuotes", std::string(255 - 4, '\'')}),
     [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.label); });
@@ -223,9 +231,14 @@ struct FailureCase {
 	bool missing; // the tool is not on the search path at all
 };
 
-void PrintTo(const FailureCase &c, std::ostream *out) { *out << c.label; }
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+	*out << c.label;
+}
 
-class ArchiverFailure : public ArchiveTest, public ::testing::WithParamInterface<FailureCase> {};
+class ArchiverFailure : public ArchiveTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
 
 // A failing archiver is told once for its entry, and the run goes on with the next.
 TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
@@ -270,12 +283,10 @@ TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 // Only the cases of the tools that this deliverable runs.
 std::vector<FailureCase> failureCases()
 {
-	std::vector<FailureCase> all = {{"zipFails", "Packlet", "zip", false},
-	                                {"zipMissing", "Packlet", "zip", true},
-	                                {"tarFails", "Crushlet", "tar", false},
-	                                {"gzipFails", "Crushlet", "gzip", false},
-	                                {"tarMissing", "Crushlet", "tar", true},
-	                                {"gzipMissing", "Crushlet", "gzip", true}};
+	std::vector<FailureCase> all = {
+	    {"zipFails", "Packlet", "zip", false},   {"zipMissing", "Packlet", "zip", true},
+	    {"tarFails", "Crushlet", "tar", false},  {"gzipFails", "Crushlet", "gzip", false},
+	    {"tarMissing", "Crushlet", "tar", true}, {"gzipMissing", "Crushlet", "gzip", true}};
 	std::vector<FailureCase> ours;
 	for (const FailureCase &c : all)
 		if (std::string(c.profile) == PRODUCT_WORD)
@@ -283,9 +294,10 @@ std::vector<FailureCase> failureCases()
 	return ours;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
-    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
+                         [](const ::testing::TestParamInfo<FailureCase> &info) {
+	                         return std::string(info.param.label);
+                         });
 
 // tar into gzip once hid tar's failure behind gzip's success.
 TEST_F(ArchiveTest, AnEntryThatIsGoneFailsItsArchive)

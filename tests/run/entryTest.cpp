@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const std::string kErrorTitle = PRODUCT_WORD " Error :\n";
 
-class EntryTest : public InProcessRun {
+class EntryTest : public InProcessRun
+{
 protected:
 	void SetUp() override
 	{
@@ -32,9 +34,14 @@ struct KeysCase {
 	bool dateSuffix;
 };
 
-void PrintTo(const KeysCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const KeysCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
 
-class ModifierKeys : public EntryTest, public ::testing::WithParamInterface<KeysCase> {};
+class ModifierKeys : public EntryTest, public ::testing::WithParamInterface<KeysCase>
+{
+};
 
 TEST_P(ModifierKeys, SetTheDateFlagsOfTheRun)
 {
@@ -62,8 +69,8 @@ TEST_F(EntryTest, MachineOffShowsOnlyTheAlert)
 	scratch::writeFile(at("notes"), "text");
 	run({"notes"});
 	EXPECT_EQ(eventNames(), std::vector<std::string>{"alert"});
-	EXPECT_EQ(alertTexts(),
-	          std::vector<std::string>{"Please power-on your computer before running " PRODUCT_WORD});
+	EXPECT_EQ(alertTexts(), std::vector<std::string>{
+	                            "Please power-on your computer before running " PRODUCT_WORD});
 	EXPECT_EQ(be_testing::creations("BWindow"), 0);
 	EXPECT_TRUE(gPackCalls.empty());
 }
@@ -74,9 +81,14 @@ struct EndingCase {
 	const char *text;
 };
 
-void PrintTo(const EndingCase &c, std::ostream *out) { *out << c.name; }
+void PrintTo(const EndingCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
 
-class EarlyEnding : public EntryTest, public ::testing::WithParamInterface<EndingCase> {};
+class EarlyEnding : public EntryTest, public ::testing::WithParamInterface<EndingCase>
+{
+};
 
 TEST_P(EarlyEnding, ShowsItsAlertBetweenTheWindowAndItsClosing)
 {
@@ -140,8 +152,8 @@ TEST_F(EntryTest, WalksTheSelectionInOrderAndSortsEachEntry)
 	EXPECT_FALSE(gPackCalls[1].isDirectory);
 
 	std::vector<json::Value> bars = events("bar");
-	EXPECT_EQ(trailingTexts(bars), (std::vector<std::string>{"0 of 5", "1 of 5", "2 of 5",
-	                                                          "3 of 5", "4 of 5"}));
+	EXPECT_EQ(trailingTexts(bars),
+	          (std::vector<std::string>{"0 of 5", "1 of 5", "2 of 5", "3 of 5", "4 of 5"}));
 	ASSERT_FALSE(bars.empty());
 	EXPECT_EQ(bars.back()["max"].num(), 5);
 	EXPECT_EQ(bars.back()["value"].num(), 5);
@@ -172,7 +184,9 @@ void PrintTo(const ThrowCase &c, std::ostream *out)
 	*out << "entry " << c.throwing << " of " << c.total;
 }
 
-class ExceptionInTheWalk : public EntryTest, public ::testing::WithParamInterface<ThrowCase> {};
+class ExceptionInTheWalk : public EntryTest, public ::testing::WithParamInterface<ThrowCase>
+{
+};
 
 TEST_P(ExceptionInTheWalk, AbandonsTheRestAndSaysSo)
 {
@@ -226,7 +240,9 @@ void PrintTo(const SummaryCase &c, std::ostream *out)
 	*out << c.entries << " entries, " << c.errorsEach << " errors each";
 }
 
-class ErrorSummary : public EntryTest, public ::testing::WithParamInterface<SummaryCase> {};
+class ErrorSummary : public EntryTest, public ::testing::WithParamInterface<SummaryCase>
+{
+};
 
 TEST_P(ErrorSummary, CountsTheErrorsOfTheRun)
 {

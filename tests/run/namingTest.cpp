@@ -11,13 +11,14 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
-#include <time.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 enum Kind { File, Folder, Link };
 enum Keys { None, Shift, Control, Both };
@@ -36,7 +37,10 @@ struct NameCase {
 	std::string expected; // "%" stands for the suffix
 };
 
-void PrintTo(const NameCase &c, std::ostream *out) { *out << c.label; }
+void PrintTo(const NameCase &c, std::ostream *out)
+{
+	*out << c.label;
+}
 
 std::string withSuffix(const std::string &pattern)
 {
@@ -46,10 +50,11 @@ std::string withSuffix(const std::string &pattern)
 	return out;
 }
 
-const time_t k17May2001 = 990043200;  // 2001-05-16 20:00 UTC: the 17th in Tokyo
+const time_t k17May2001 = 990043200;     // 2001-05-16 20:00 UTC: the 17th in Tokyo
 const time_t k5January2002 = 1010188800; // 2002-01-05 00:00 UTC: 09:00 in Tokyo
 
-class UniqueName : public ::testing::TestWithParam<NameCase> {
+class UniqueName : public ::testing::TestWithParam<NameCase>
+{
 protected:
 	void SetUp() override
 	{
@@ -96,19 +101,39 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"takenByAFile", "notes", {{"notes%", File}}, None, k17May2001, "notes.1%"},
         NameCase{"takenByAFolder", "notes", {{"notes%", Folder}}, None, k17May2001, "notes.1%"},
         NameCase{"takenByALink", "notes", {{"notes%", Link}}, None, k17May2001, "notes.1%"},
-        NameCase{"firstTwoTaken", "notes", {{"notes%", File}, {"notes.1%", File}}, None,
-                 k17May2001, "notes.2%"},
-        NameCase{"firstFreeNumber", "notes", {{"notes%", File}, {"notes.2%", File}}, None,
-                 k17May2001, "notes.1%"},
+        NameCase{"firstTwoTaken",
+                 "notes",
+                 {{"notes%", File}, {"notes.1%", File}},
+                 None,
+                 k17May2001,
+                 "notes.2%"},
+        NameCase{"firstFreeNumber",
+                 "notes",
+                 {{"notes%", File}, {"notes.2%", File}},
+                 None,
+                 k17May2001,
+                 "notes.1%"},
         NameCase{"entryWithTheSuffix", "notes.zip", {}, None, k17May2001, "notes.zip%"},
         NameCase{"shift", "notes", {}, Shift, k17May2001, "2001-05-17.notes%"},
         NameCase{"control", "notes", {}, Control, k17May2001, "notes_17052001%"},
         NameCase{"bothControlWins", "notes", {}, Both, k17May2001, "notes_17052001%"},
-        NameCase{"stampedTaken", "notes", {{"notes_17052001%", File}}, Control, k17May2001,
+        NameCase{"stampedTaken",
+                 "notes",
+                 {{"notes_17052001%", File}},
+                 Control,
+                 k17May2001,
                  "notes_17052001.1%"},
-        NameCase{"plainTakenDoesNotMatter", "notes", {{"notes%", File}}, Control, k17May2001,
+        NameCase{"plainTakenDoesNotMatter",
+                 "notes",
+                 {{"notes%", File}},
+                 Control,
+                 k17May2001,
                  "notes_17052001%"},
-        NameCase{"prefixTaken", "notes", {{"2001-05-17.notes%", File}}, Shift, k17May2001,
+        NameCase{"prefixTaken",
+                 "notes",
+                 {{"2001-05-17.notes%", File}},
+                 Shift,
+                 k17May2001,
                  "2001-05-17.notes.1%"},
         NameCase{"twoDigitDayControl", "notes", {}, Control, k5January2002, "notes_05012002%"},
         NameCase{"twoDigitDayShift", "notes", {}, Shift, k5January2002, "2002-01-05.notes%"}),

@@ -9,8 +9,8 @@ int gPackErrorsEach = 0;
 
 void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 {
-	gPackCalls.push_back({ref.name != nullptr ? ref.name : "", isDirectory, state.datePrefix,
-	                      state.dateSuffix});
+	gPackCalls.push_back(
+	    {ref.name != nullptr ? ref.name : "", isDirectory, state.datePrefix, state.dateSuffix});
 	state.errorCount += gPackErrorsEach;
 	if (gPackThrowAt == (int)gPackCalls.size())
 		throw std::runtime_error("the disk went away");

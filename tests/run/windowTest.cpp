@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class StatusWindow : public InProcessRun {
+class StatusWindow : public InProcessRun
+{
 protected:
 	void TearDown() override
 	{
@@ -46,9 +48,14 @@ struct ScreenCase {
 	float maxWidth;
 };
 
-void PrintTo(const ScreenCase &c, std::ostream *out) { *out << c.width << "x" << c.height; }
+void PrintTo(const ScreenCase &c, std::ostream *out)
+{
+	*out << c.width << "x" << c.height;
+}
 
-class WindowPlacement : public StatusWindow, public ::testing::WithParamInterface<ScreenCase> {};
+class WindowPlacement : public StatusWindow, public ::testing::WithParamInterface<ScreenCase>
+{
+};
 
 TEST_P(WindowPlacement, OpensNearTheMiddleOfTheScreen)
 {
@@ -116,12 +123,18 @@ TEST_F(StatusWindow, HoldsTheCreditLineTheFieldsAndTheBarInOrder)
 
 struct HeightsCase {
 	const char *label;
-	std::vector<float> fieldHeights; // as the four fields give themselves, in order; empty: the font's
+	std::vector<float>
+	    fieldHeights; // as the four fields give themselves, in order; empty: the font's
 };
 
-void PrintTo(const HeightsCase &c, std::ostream *out) { *out << c.label; }
+void PrintTo(const HeightsCase &c, std::ostream *out)
+{
+	*out << c.label;
+}
 
-class RowLayout : public StatusWindow, public ::testing::WithParamInterface<HeightsCase> {};
+class RowLayout : public StatusWindow, public ::testing::WithParamInterface<HeightsCase>
+{
+};
 
 // Rows are spaced by the file name field's own height plus 10, whatever the later fields do.
 TEST_P(RowLayout, SpacesTheRowsByTheFirstFieldsHeight)
@@ -136,8 +149,8 @@ TEST_P(RowLayout, SpacesTheRowsByTheFirstFieldsHeight)
 	BRect first = fState.fileNameControl->Frame();
 	EXPECT_FLOAT_EQ(first.top, line.bottom + 20);
 	float step = first.Height() + 10;
-	std::vector<BView *> rows = {fState.directoryControl, fState.errorControl,
-	                             fState.methodControl, fState.countBar};
+	std::vector<BView *> rows = {fState.directoryControl, fState.errorControl, fState.methodControl,
+	                             fState.countBar};
 	for (size_t k = 0; k < rows.size(); k++)
 		EXPECT_FLOAT_EQ(rows[k]->Frame().top, first.top + (k + 1) * step) << "row " << k + 1;
 	if (!GetParam().fieldHeights.empty()) {
@@ -146,32 +159,59 @@ TEST_P(RowLayout, SpacesTheRowsByTheFirstFieldsHeight)
 	fState.window->Unlock();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Heights, RowLayout,
-    ::testing::Values(HeightsCase{"fontHeights", {}}, HeightsCase{"tallFirst", {30, 12, 40, 8}},
-                      HeightsCase{"shortFirst", {8, 30, 30, 30}}),
-    [](const ::testing::TestParamInfo<HeightsCase> &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Heights, RowLayout,
+                         ::testing::Values(HeightsCase{"fontHeights", {}},
+                                           HeightsCase{"tallFirst", {30, 12, 40, 8}},
+                                           HeightsCase{"shortFirst", {8, 30, 30, 30}}),
+                         [](const ::testing::TestParamInfo<HeightsCase> &info) {
+	                         return std::string(info.param.label);
+                         });
 
-TEST_F(StatusWindow, TheDividerClearsTheWidestLabel)
+struct FontCase {
+	uint32 points;
+	bool labelsUnder20;
+};
+
+void PrintTo(const FontCase &c, std::ostream *out)
 {
+	*out << c.points << " points";
+}
+
+class Divider : public StatusWindow, public ::testing::WithParamInterface<FontCase>
+{
+};
+
+// The text boxes begin right of the widest label, and never closer to the edge than 22.
+TEST_P(Divider, ClearsTheWidestLabel)
+{
+	be_testing::setFontSize(GetParam().points);
 	build();
 	fState.window->Lock();
-	float widest = 20;
+	float widest = 0;
 	for (BTextControl *field : fields())
 		widest = std::max(widest, field->StringWidth(field->Label()));
-	ASSERT_GT(widest, 20) << "the stand-in's font measures these labels wider than 20";
+	ASSERT_EQ(widest < 20, GetParam().labelsUnder20) << "widest label " << widest;
+	float expected = GetParam().labelsUnder20 ? 22 : widest + 2;
 	for (BTextControl *field : fields())
-		EXPECT_FLOAT_EQ(field->Divider(), widest + 2);
+		EXPECT_FLOAT_EQ(field->Divider(), expected);
 	fState.window->Unlock();
 }
+
+INSTANTIATE_TEST_SUITE_P(Fonts, Divider,
+                         ::testing::Values(FontCase{12, false}, FontCase{30, false},
+                                           FontCase{4, true}));
 
 TEST_F(StatusWindow, WideningStretchesTheRowsAndNeverTheHeight)
 {
 	build();
 	fState.window->Lock();
 	BRect before = fState.window->Frame();
-	std::vector<BView *> stretching = {credit(), fState.fileNameControl, fState.directoryControl,
-	                                   fState.errorControl, fState.methodControl, fState.countBar};
+	std::vector<BView *> stretching = {credit(),
+	                                   fState.fileNameControl,
+	                                   fState.directoryControl,
+	                                   fState.errorControl,
+	                                   fState.methodControl,
+	                                   fState.countBar};
 	std::vector<float> widths;
 	for (BView *view : stretching)
 		widths.push_back(view->Frame().Width());
@@ -198,9 +238,14 @@ struct FailingPart {
 	int nth;
 };
 
-void PrintTo(const FailingPart &c, std::ostream *out) { *out << c.className << " " << c.nth; }
+void PrintTo(const FailingPart &c, std::ostream *out)
+{
+	*out << c.className << " " << c.nth;
+}
 
-class GivingUp : public InProcessRun, public ::testing::WithParamInterface<FailingPart> {};
+class GivingUp : public InProcessRun, public ::testing::WithParamInterface<FailingPart>
+{
+};
 
 // Whatever part cannot be made, no window is shown and the selection is archived all the same.
 TEST_P(GivingUp, ShowsNoWindowAndArchivesAllTheSame)

@@ -1,4 +1,5 @@
-// A small JSON reader for the journal's lines: objects, arrays, strings, numbers, true, false, null.
+// A small JSON reader for the journal's lines: objects, arrays, strings, numbers, true, false,
+// null.
 #ifndef TESTS_JSON_H
 #define TESTS_JSON_H
 
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace json {
+namespace json
+{
 
 struct Value {
 	enum Kind { Null, Bool, Number, String, Array, Object } kind = Null;
@@ -31,7 +33,8 @@ struct Value {
 	double num() const { return number; }
 };
 
-class Parser {
+class Parser
+{
 public:
 	explicit Parser(const std::string &text) : fText(text) {}
 
@@ -110,14 +113,30 @@ private:
 			}
 			char e = fText[fAt++];
 			switch (e) {
-			case 'n': out += '\n'; break;
-			case 't': out += '\t'; break;
-			case 'r': out += '\r'; break;
-			case 'b': out += '\b'; break;
-			case 'f': out += '\f'; break;
-			case '/': out += '/'; break;
-			case '\\': out += '\\'; break;
-			case '"': out += '"'; break;
+			case 'n':
+				out += '\n';
+				break;
+			case 't':
+				out += '\t';
+				break;
+			case 'r':
+				out += '\r';
+				break;
+			case 'b':
+				out += '\b';
+				break;
+			case 'f':
+				out += '\f';
+				break;
+			case '/':
+				out += '/';
+				break;
+			case '\\':
+				out += '\\';
+				break;
+			case '"':
+				out += '"';
+				break;
 			case 'u': {
 				unsigned code = hex4();
 				// The journal writes a byte that is not valid UTF-8 as \udcXX: XX is the byte.
@@ -133,7 +152,8 @@ private:
 				appendUtf8(out, code);
 				break;
 			}
-			default: fail("bad escape");
+			default:
+				fail("bad escape");
 			}
 		}
 	}

@@ -10,7 +10,8 @@
 
 extern char **environ;
 
-namespace scratch {
+namespace scratch
+{
 
 std::vector<std::string> listFolder(const std::string &path)
 {
@@ -136,7 +137,8 @@ template <typename Visit> static void forEachZipEntry(const std::string &bytes, 
 std::vector<std::string> zipMembers(const std::string &path)
 {
 	std::vector<std::string> names;
-	forEachZipEntry(readFile(path), [&](const std::string &name, uint32_t) { names.push_back(name); });
+	forEachZipEntry(readFile(path),
+	                [&](const std::string &name, uint32_t) { names.push_back(name); });
 	return names;
 }
 

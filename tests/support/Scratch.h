@@ -15,7 +15,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace scratch {
+namespace scratch
+{
 
 inline int removeOne(const char *path, const struct stat *, int, struct FTW *)
 {
@@ -24,13 +25,14 @@ inline int removeOne(const char *path, const struct stat *, int, struct FTW *)
 }
 
 // A new empty folder, removed with everything in it when the object goes.
-class Folder {
+class Folder
+{
 public:
 	Folder()
 	{
 		const char *tmp = getenv("TMPDIR");
-		std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") +
-		                      "/packlet-test-XXXXXX";
+		std::string pattern =
+		    std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/packlet-test-XXXXXX";
 		std::vector<char> buffer(pattern.begin(), pattern.end());
 		buffer.push_back('\0');
 		if (mkdtemp(buffer.data()) == nullptr)
