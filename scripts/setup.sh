@@ -12,9 +12,11 @@ be_missing_packages() {
 			missing+=("$tool")
 		fi
 	done
-	if [ ! -e /usr/include/gtest/gtest.h ] ||
-		! ls /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake \
-			>/dev/null 2>&1; then
+	local config found=
+	for config in /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake; do
+		[ -e "$config" ] && found=yes
+	done
+	if [ ! -e /usr/include/gtest/gtest.h ] || [ -z "$found" ]; then
 		missing+=(googletest)
 	fi
 	printf '%s\n' "${missing[@]}"

@@ -1,5 +1,6 @@
 // The journal: each event with its fields, in the order things happen, strings escaped reversibly.
 #include "InterfaceFixture.h"
+#include "Json.h"
 
 #include <StatusBar.h>
 #include <StringView.h>
@@ -199,57 +200,6 @@ TEST_F(Journal, LinesOfManyThreadsNeverMix)
 	EXPECT_EQ(events("window-closed").size(), 2u);
 }
 
-// Reads a JSON string literal back into bytes, \udcXX giving byte XX again.
-std::string decode(const std::string &literal)
-{
-	std::string out;
-	size_t at = 1;
-	auto hex4 = [&]() {
-		unsigned value = std::stoul(literal.substr(at, 4), nullptr, 16);
-		at += 4;
-		return value;
-	};
-	while (at < literal.size() && literal[at] != '"') {
-		char c = literal[at++];
-		if (c != '\\') {
-			out += c;
-			continue;
-		}
-		char e = literal[at++];
-		switch (e) {
-		case 'n':
-			out += '\n';
-			break;
-		case 't':
-			out += '\t';
-			break;
-		case 'r':
-			out += '\r';
-			break;
-		case 'b':
-			out += '\b';
-			break;
-		case 'f':
-			out += '\f';
-			break;
-		case 'u': {
-			unsigned code = hex4();
-			if (code >= 0xdc80 && code <= 0xdcff) {
-				out += static_cast<char>(code - 0xdc00);
-			} else if (code < 0x80) {
-				out += static_cast<char>(code);
-			} else {
-				ADD_FAILURE() << "unexpected escape in " << literal;
-			}
-			break;
-		}
-		default:
-			out += e;
-		}
-	}
-	return out;
-}
-
 struct EscapeCase {
 	const char *name;
 	const char *bytes;
@@ -281,7 +231,7 @@ TEST_P(Escaping, TextIsWrittenAsValidJsonThatGivesBackTheBytes)
 	const std::string literal =
 	    line.substr(start + key.size(), line.size() - 1 - start - key.size());
 	EXPECT_EQ(literal, c.literal);
-	EXPECT_EQ(decode(literal), c.bytes);
+	EXPECT_EQ(json::parse(literal).str(), c.bytes);
 	// The whole line still reads as JSON.
 	EXPECT_EQ(events("text").size(), 1u);
 }
