@@ -12,8 +12,14 @@
 #include <new>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <unistd.h>
+
+// Both failures count among the run's errors and are told at once.
+static void showNoMemory(SState &state)
+{
+	state.errorCount++;
+	error("Memory allocationg error in " PRODUCT_WORD ".");
+}
 
 static void showFailure(SState &state)
 {
@@ -37,8 +43,7 @@ static void runArchiver(SState &state, const char *entryName, const char *archiv
 	char *command = words != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
 	if (command == NULL) {
 		delete[] words;
-		state.errorCount++;
-		error("Memory allocationg error in " PRODUCT_WORD ".");
+		showNoMemory(state);
 		return;
 	}
 	char *entryWord = words;
@@ -86,8 +91,7 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 
 	char *archiveName = uniqueName(state, path);
 	if (archiveName == NULL) {
-		state.errorCount++;
-		error("Memory allocationg error in " PRODUCT_WORD ".");
+		showNoMemory(state);
 		return;
 	}
 	try {
