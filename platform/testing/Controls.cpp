@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -27,9 +28,33 @@ struct Controls {
 	std::vector<be_standin::reset_hook> resetHooks;
 };
 
+// A program started by itself has no test to plan its failures, so BE_FAIL_CREATION plans them:
+// "Class:N[,Class:N]...", the Nth creation of Class on the heap fails.
+Controls *plannedFromEnvironment()
+{
+	Controls *c = new Controls;
+	const char *plans = getenv("BE_FAIL_CREATION");
+	std::string text = plans != nullptr ? plans : "";
+	size_t start = 0;
+	while (start < text.size()) {
+		size_t end = text.find(',', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string plan = text.substr(start, end - start);
+		size_t colon = plan.find(':');
+		if (colon != std::string::npos) {
+			int nth = atoi(plan.c_str() + colon + 1);
+			if (nth > 0)
+				c->creations[plan.substr(0, colon)].failAt = nth;
+		}
+		start = end + 1;
+	}
+	return c;
+}
+
 Controls &controls()
 {
-	static Controls *instance = new Controls;
+	static Controls *instance = plannedFromEnvironment();
 	return *instance;
 }
 

@@ -22,6 +22,7 @@ void setComputerOn(bool on);
 // The nth creation (1-based, counted from this call) of className on the heap fails:
 // new (std::nothrow) gives NULL, plain new throws std::bad_alloc. nth 0 cancels.
 void failCreation(const char *className, int nth);
+// A program started by itself takes the same plans from BE_FAIL_CREATION="Class:N[,Class:N]".
 // How many objects of className were created on the heap since the last reset.
 int creations(const char *className);
 

@@ -135,6 +135,15 @@ TEST_P(Install, AMoveThatFailsLeavesTheImageWhereItWas)
 	EXPECT_FALSE(scratch::exists(fInstalled));
 }
 
+// Without the application object the executable cannot be found, and the install says so.
+TEST_P(Install, WithoutTheApplicationObjectTheInstallFailsInWords)
+{
+	ASSERT_EQ(runImage(fImage, "1", {"BE_FAIL_CREATION=BApplication:1"}), 0) << fOutput;
+	expectTheErrorAfterThePrompt();
+	EXPECT_TRUE(scratch::exists(fImage));
+	EXPECT_FALSE(scratch::exists(fInstalled));
+}
+
 TEST_P(Install, OnceInstalledTheHostFindsAndRunsIt)
 {
 	ASSERT_EQ(runImage(fImage, "1"), 0) << fOutput;
