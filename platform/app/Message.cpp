@@ -79,6 +79,20 @@ status_t find_value(const std::vector<Field> &fields, const char *name, type_cod
 	return B_OK;
 }
 
+// Copies the value at index of the field name out, for the plain value types.
+template <typename T>
+status_t copy_value(const std::vector<Field> &fields, const char *name, type_code type, int32 index,
+                    T *out)
+{
+	if (out == NULL)
+		return B_BAD_VALUE;
+	const T *found;
+	status_t status = find_value(fields, name, type, index, &found);
+	if (status == B_OK)
+		*out = *found;
+	return status;
+}
+
 } // namespace
 
 BMessage::BMessage() : what(0), fFields(new Fields) {}
@@ -227,13 +241,7 @@ status_t BMessage::FindInt32(const char *name, int32 *value) const
 
 status_t BMessage::FindInt32(const char *name, int32 index, int32 *value) const
 {
-	if (value == NULL)
-		return B_BAD_VALUE;
-	const int32 *found;
-	status_t status = find_value(fFields->list, name, B_INT32_TYPE, index, &found);
-	if (status == B_OK)
-		*value = *found;
-	return status;
+	return copy_value(fFields->list, name, B_INT32_TYPE, index, value);
 }
 
 status_t BMessage::FindBool(const char *name, bool *value) const
@@ -243,13 +251,7 @@ status_t BMessage::FindBool(const char *name, bool *value) const
 
 status_t BMessage::FindBool(const char *name, int32 index, bool *value) const
 {
-	if (value == NULL)
-		return B_BAD_VALUE;
-	const bool *found;
-	status_t status = find_value(fFields->list, name, B_BOOL_TYPE, index, &found);
-	if (status == B_OK)
-		*value = *found;
-	return status;
+	return copy_value(fFields->list, name, B_BOOL_TYPE, index, value);
 }
 
 status_t BMessage::FindFloat(const char *name, float *value) const
@@ -259,13 +261,7 @@ status_t BMessage::FindFloat(const char *name, float *value) const
 
 status_t BMessage::FindFloat(const char *name, int32 index, float *value) const
 {
-	if (value == NULL)
-		return B_BAD_VALUE;
-	const float *found;
-	status_t status = find_value(fFields->list, name, B_FLOAT_TYPE, index, &found);
-	if (status == B_OK)
-		*value = *found;
-	return status;
+	return copy_value(fFields->list, name, B_FLOAT_TYPE, index, value);
 }
 
 status_t BMessage::FindPointer(const char *name, void **pointer) const
@@ -275,13 +271,7 @@ status_t BMessage::FindPointer(const char *name, void **pointer) const
 
 status_t BMessage::FindPointer(const char *name, int32 index, void **pointer) const
 {
-	if (pointer == NULL)
-		return B_BAD_VALUE;
-	void *const *found;
-	status_t status = find_value(fFields->list, name, B_POINTER_TYPE, index, &found);
-	if (status == B_OK)
-		*pointer = *found;
-	return status;
+	return copy_value(fFields->list, name, B_POINTER_TYPE, index, pointer);
 }
 
 bool BMessage::HasRef(const char *name, int32 index) const

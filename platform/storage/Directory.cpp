@@ -234,6 +234,13 @@ bool BDirectory::Contains(const BEntry *entry, int32 nodeFlags) const
 	return (flavour_of(st.st_mode) & nodeFlags) != 0;
 }
 
+// Where a name given to this folder points: an absolute path as it is, else below the folder.
+static status_t target_path(const char *folder, const char *path, std::string *target)
+{
+	return path[0] == '/' ? be_storage::absolute_path(path, target)
+	                      : path_below(folder, path, target);
+}
+
 status_t BDirectory::CreateDirectory(const char *path, BDirectory *dir)
 {
 	if (be_testing::enter("BDirectory::CreateDirectory"))
@@ -243,8 +250,7 @@ status_t BDirectory::CreateDirectory(const char *path, BDirectory *dir)
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
 	std::string target;
-	status_t status = path[0] == '/' ? be_storage::absolute_path(path, &target)
-	                                 : path_below(fPath, path, &target);
+	status_t status = target_path(fPath, path, &target);
 	if (status != B_OK)
 		return status;
 	// mkdir refuses any name that is taken, a dangling link's too: B_FILE_EXISTS.
@@ -262,8 +268,7 @@ status_t BDirectory::CreateFile(const char *path, BFile *file, bool failIfExists
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
 	std::string target;
-	status_t status = path[0] == '/' ? be_storage::absolute_path(path, &target)
-	                                 : path_below(fPath, path, &target);
+	status_t status = target_path(fPath, path, &target);
 	if (status != B_OK)
 		return status;
 	uint32 mode = B_READ_WRITE | B_CREATE_FILE | (failIfExists ? B_FAIL_IF_EXISTS : B_ERASE_FILE);

@@ -197,17 +197,26 @@ status_t BEntry::GetPath(BPath *path) const
 	return path->SetTo(fPath);
 }
 
+// The folder above an entry's path, for both forms of GetParent; the root has none.
+static status_t parent_path(status_t entryStatus, const char *path, std::string *folder)
+{
+	if (entryStatus != B_OK)
+		return B_NO_INIT;
+	if (!be_storage::split_path(path, folder, NULL))
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
 status_t BEntry::GetParent(BEntry *entry) const
 {
 	if (be_testing::enter("BEntry::GetParent"))
 		return kPlannedFailure;
 	if (entry == NULL)
 		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return B_NO_INIT;
 	std::string folder;
-	if (!be_storage::split_path(fPath, &folder, NULL))
-		return B_ENTRY_NOT_FOUND;
+	status_t status = parent_path(fStatus, fPath, &folder);
+	if (status != B_OK)
+		return status;
 	return entry->_SetTo(folder.c_str(), false);
 }
 
@@ -217,11 +226,10 @@ status_t BEntry::GetParent(BDirectory *dir) const
 		return kPlannedFailure;
 	if (dir == NULL)
 		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return B_NO_INIT;
 	std::string folder;
-	if (!be_storage::split_path(fPath, &folder, NULL))
-		return B_ENTRY_NOT_FOUND;
+	status_t status = parent_path(fStatus, fPath, &folder);
+	if (status != B_OK)
+		return status;
 	return dir->_SetToPath(folder.c_str(), O_RDONLY | O_DIRECTORY);
 }
 
