@@ -128,6 +128,8 @@ TEST_P(Install, AMoveThatFailsLeavesTheImageWhereItWas)
 	bool stayed = scratch::exists(image);
 	remove(image.c_str());
 	remove(place);
+	if (status == 127 && !scratch::exists(journal()))
+		GTEST_SKIP() << "the second file system does not run programs: " << fOutput;
 	ASSERT_EQ(status, 0) << fOutput;
 	expectTheErrorAfterThePrompt();
 	EXPECT_TRUE(stayed);
