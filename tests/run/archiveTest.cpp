@@ -10,6 +10,9 @@
 #include <new>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // The nth array allocation that asks not to throw fails, so a test can take the archive name's
@@ -324,6 +327,48 @@ TEST_F(ArchiveTest, AnEntryWhoseFolderVanishedRunsNoArchiver)
 	EXPECT_EQ(state.errorCount, 1);
 	EXPECT_EQ(stopAlerts().size(), 1u);
 	EXPECT_TRUE(toolLog(isZipProfile() ? "zip" : "tar").empty());
+}
+
+// The names in the command are relative to the working folder, so where the entry's folder
+// cannot be entered no archiver may run anywhere else. Permissions do not bind the superuser,
+// so the case runs in a child that has given up its rights.
+TEST_F(ArchiveTest, AFolderThatCannotBeEnteredRunsNoArchiver)
+{
+	be_testing::setJournal(nullptr);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(10);
+		char place[] = "/tmp/packlet-closed-XXXXXX";
+		if (mkdtemp(place) == nullptr || chdir(place) != 0)
+			_exit(11);
+		std::string folder = place;
+		std::string log = folder + "/archiver.log";
+		std::string tool = isZipProfile() ? "zip" : "tar";
+		scratch::writeFile(folder + "/" + tool, "#!/bin/sh\necho \"$*\" >> '" + log + "'\n", 0755);
+		setenv("PATH", (folder + ":" + fSavedPath).c_str(), 1);
+		mkdir((folder + "/box").c_str(), 0700);
+		scratch::writeFile(folder + "/box/notes", "1");
+		entry_ref ref;
+		if (get_ref_for_path((folder + "/box/notes").c_str(), &ref) != B_OK)
+			_exit(12);
+		chmod((folder + "/box").c_str(), 0600);
+		SState state = {};
+		packFileOrDir(state, ref, false);
+		char cwd[4096];
+		bool stayed = getcwd(cwd, sizeof cwd) != nullptr && folder == cwd;
+		bool ran = scratch::exists(log);
+		chmod((folder + "/box").c_str(), 0700);
+		if (system(("rm -rf '" + folder + "'").c_str()) != 0)
+			_exit(13);
+		_exit(state.errorCount == 1 && stayed && !ran ? 0 : 1);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status)) << status;
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "the archiver ran, the error went uncounted, or the "
+	                                     "working folder moved";
 }
 
 TEST_F(ArchiveTest, WithoutMemoryForTheNameNothingRunsAndTheRunGoesOn)
