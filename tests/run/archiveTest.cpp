@@ -11,7 +11,6 @@
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -330,19 +329,14 @@ TEST_F(ArchiveTest, AnEntryWhoseFolderVanishedRunsNoArchiver)
 }
 
 // The names in the command are relative to the working folder, so where the entry's folder
-// cannot be entered no archiver may run anywhere else. Permissions do not bind the superuser,
-// so the case runs in a child that has given up its rights.
+// cannot be entered no archiver may run anywhere else.
 TEST_F(ArchiveTest, AFolderThatCannotBeEnteredRunsNoArchiver)
 {
 	be_testing::setJournal(nullptr);
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-			_exit(10);
+	std::string answer = scratch::answerWithoutRights([this] {
 		char place[] = "/tmp/packlet-closed-XXXXXX";
 		if (mkdtemp(place) == nullptr || chdir(place) != 0)
-			_exit(11);
+			return std::string("no scratch folder");
 		std::string folder = place;
 		std::string log = folder + "/archiver.log";
 		std::string tool = isZipProfile() ? "zip" : "tar";
@@ -352,23 +346,24 @@ TEST_F(ArchiveTest, AFolderThatCannotBeEnteredRunsNoArchiver)
 		scratch::writeFile(folder + "/box/notes", "1");
 		entry_ref ref;
 		if (get_ref_for_path((folder + "/box/notes").c_str(), &ref) != B_OK)
-			_exit(12);
+			return std::string("no ref");
 		chmod((folder + "/box").c_str(), 0600);
 		SState state = {};
 		packFileOrDir(state, ref, false);
 		char cwd[4096];
-		bool stayed = getcwd(cwd, sizeof cwd) != nullptr && folder == cwd;
-		bool ran = scratch::exists(log);
+		std::string result;
+		if (state.errorCount != 1)
+			result += "the error went uncounted; ";
+		if (getcwd(cwd, sizeof cwd) == nullptr || folder != cwd)
+			result += "the working folder moved; ";
+		if (scratch::exists(log))
+			result += "the archiver ran; ";
 		chmod((folder + "/box").c_str(), 0700);
 		if (system(("rm -rf '" + folder + "'").c_str()) != 0)
-			_exit(13);
-		_exit(state.errorCount == 1 && stayed && !ran ? 0 : 1);
-	}
-	int status = 0;
-	waitpid(child, &status, 0);
-	ASSERT_TRUE(WIFEXITED(status)) << status;
-	EXPECT_EQ(WEXITSTATUS(status), 0) << "the archiver ran, the error went uncounted, or the "
-	                                     "working folder moved";
+			result += "the scratch folder stayed; ";
+		return result.empty() ? std::string("ok") : result;
+	});
+	EXPECT_EQ(answer, "ok");
 }
 
 TEST_F(ArchiveTest, WithoutMemoryForTheNameNothingRunsAndTheRunGoesOn)

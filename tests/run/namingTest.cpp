@@ -12,7 +12,6 @@
 #include <string.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -140,21 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.label); });
 
 // The archiver adds to an archive that is there, so a folder that cannot be listed must not
-// make every name look free. Permissions do not bind the superuser, so the case runs in a child
-// that has given up its rights.
+// make every name look free.
 TEST(UniqueNameUnlistable, ChecksEachCandidateByItsPath)
 {
-	int ends[2];
-	ASSERT_EQ(pipe(ends), 0);
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		close(ends[0]);
-		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-			_exit(3);
+	std::string answer = scratch::answerWithoutRights([] {
 		char place[] = "/tmp/packlet-unlistable-XXXXXX";
 		if (mkdtemp(place) == nullptr)
-			_exit(4);
+			return std::string("no scratch folder");
 		std::string folder = place;
 		scratch::writeFile(folder + "/notes", "entry");
 		scratch::writeFile(folder + "/notes" + archiveSuffix(), "taken");
@@ -165,21 +156,10 @@ TEST(UniqueNameUnlistable, ChecksEachCandidateByItsPath)
 		unlink((folder + "/notes").c_str());
 		unlink((folder + "/notes" + archiveSuffix()).c_str());
 		rmdir(folder.c_str());
-		std::string answer = name != nullptr ? name : "(none)";
-		if (write(ends[1], answer.data(), answer.size()) != (ssize_t)answer.size())
-			_exit(5);
-		_exit(0);
-	}
-	close(ends[1]);
-	std::string answer;
-	char buffer[600];
-	ssize_t got;
-	while ((got = read(ends[0], buffer, sizeof buffer)) > 0)
-		answer.append(buffer, got);
-	close(ends[0]);
-	int status = 0;
-	waitpid(child, &status, 0);
-	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+		std::string chosen = name != nullptr ? name : "(none)";
+		delete[] name;
+		return chosen;
+	});
 	EXPECT_EQ(answer, "notes.1" + archiveSuffix());
 }
 

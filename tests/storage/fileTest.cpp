@@ -55,28 +55,11 @@ status_t openAsUser(const std::string &path)
 	status_t status = get_ref_for_path(path.c_str(), &ref);
 	if (status != B_OK)
 		return status;
-	if (geteuid() != 0)
-		return BFile().SetTo(&ref, B_READ_ONLY);
-	int pipeFds[2];
-	if (pipe(pipeFds) != 0)
+	std::string answer = scratch::answerWithoutRights(
+	    [&ref] { return std::to_string(BFile().SetTo(&ref, B_READ_ONLY)); });
+	if (answer.rfind("child:", 0) == 0)
 		return B_ERROR;
-	pid_t child = fork();
-	if (child == 0) {
-		close(pipeFds[0]);
-		status_t result = B_ERROR;
-		if (setgid(65534) == 0 && setuid(65534) == 0)
-			result = BFile().SetTo(&ref, B_READ_ONLY);
-		ssize_t written = write(pipeFds[1], &result, sizeof(result));
-		_exit(written == sizeof(result) ? 0 : 1);
-	}
-	close(pipeFds[1]);
-	status_t result = B_ERROR;
-	if (child < 0 || read(pipeFds[0], &result, sizeof(result)) != sizeof(result))
-		result = B_ERROR;
-	close(pipeFds[0]);
-	if (child > 0)
-		waitpid(child, nullptr, 0);
-	return result;
+	return static_cast<status_t>(std::stol(answer));
 }
 
 TEST_F(FileTest, AnUnreadableFileIsRefused)

@@ -49,6 +49,45 @@ std::vector<json::Value> journalEvents(const std::string &path, const std::strin
 	return found;
 }
 
+std::string readAll(int fd)
+{
+	std::string text;
+	char buffer[8192];
+	ssize_t got;
+	while ((got = read(fd, buffer, sizeof buffer)) > 0)
+		text.append(buffer, got);
+	return text;
+}
+
+std::string answerWithoutRights(const std::function<std::string()> &body)
+{
+	int ends[2];
+	if (pipe(ends) != 0)
+		return "child: no pipe";
+	pid_t child = fork();
+	if (child < 0) {
+		close(ends[0]);
+		close(ends[1]);
+		return "child: no fork";
+	}
+	if (child == 0) {
+		close(ends[0]);
+		std::string answer = "child: cannot become nobody";
+		if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
+			answer = body();
+		ssize_t written = write(ends[1], answer.data(), answer.size());
+		_exit(written == (ssize_t)answer.size() ? 0 : 1);
+	}
+	close(ends[1]);
+	std::string answer = readAll(ends[0]);
+	close(ends[0]);
+	int status = 0;
+	waitpid(child, &status, 0);
+	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+		return "child: ended with status " + std::to_string(status);
+	return answer;
+}
+
 int runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                std::string *output)
 {
@@ -86,11 +125,7 @@ int runProgram(const std::vector<std::string> &argv, const std::vector<std::stri
 	int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), envs.data());
 	posix_spawn_file_actions_destroy(&actions);
 	close(pipeEnds[1]);
-	std::string text;
-	char buffer[4096];
-	ssize_t got;
-	while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-		text.append(buffer, got);
+	std::string text = readAll(pipeEnds[0]);
 	close(pipeEnds[0]);
 	if (output != nullptr)
 		*output = text;
@@ -169,10 +204,7 @@ static std::string gunzip(const std::string &path)
 	int spawned = posix_spawnp(&child, "gzip", &actions, nullptr, args, environ);
 	posix_spawn_file_actions_destroy(&actions);
 	close(pipeEnds[1]);
-	char buffer[8192];
-	ssize_t got;
-	while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
-		bytes.append(buffer, got);
+	bytes = readAll(pipeEnds[0]);
 	close(pipeEnds[0]);
 	if (spawned == 0) {
 		int status = 0;

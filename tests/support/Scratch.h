@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <ftw.h>
+#include <functional>
 #include <sstream>
 #include <stdexcept>
 #include <stdlib.h>
@@ -98,6 +99,14 @@ std::vector<json::Value> journalEvents(const std::string &path, const std::strin
 // gives the exit status (or 128 + signal) and fills output with standard output and error.
 int runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                std::string *output = nullptr);
+
+// Everything left to read on descriptor fd, until its end.
+std::string readAll(int fd);
+
+// Runs body in a child process that has given up the superuser's rights (it becomes nobody),
+// since permissions do not bind the superuser; gives back what body returned, or a text that
+// starts with "child:" when the child could not run it.
+std::string answerWithoutRights(const std::function<std::string()> &body);
 
 // The member names of a zip archive from its central directory, byte for byte.
 std::vector<std::string> zipMembers(const std::string &path);
