@@ -1,9 +1,10 @@
-// Crushlet's profile: its product word, its archive suffix, its archiver command line and method
-// texts.
+// Crushlet's profile: its product word and version, its archive suffix, its archiver command line
+// and method texts.
 #ifndef PROFILE_H
 #define PROFILE_H
 
 #define PRODUCT_WORD "Crushlet"
+#define PRODUCT_VERSION "0.7.5"
 
 // The first candidate name and the numbered ones after it (base name, then counter).
 #define FIRST_CANDIDATE_FORMAT "%s.tgz"
@@ -17,7 +18,7 @@
 // and the command succeeds only when both tar and gzip do.
 #define COMMAND_FORMAT                                                                             \
 	"s=$( { { tar cvf - %s; echo $? >&3; } | gzip -9 -c > %s; } 3>&1 ) && [ \"$s\" = 0 ]"
-#define COMMAND_WORDS(entryWord, archiveWord) (entryWord), (archiveWord)
+#define COMMAND_WORDS_IN_ORDER(entryWord, archiveWord) (entryWord), (archiveWord)
 // The archive name is the target of a redirection, not an argument of a tool.
 #define ARCHIVE_NAME_IS_ARGUMENT false
 

@@ -1,6 +1,8 @@
 // Moves the running executable into the "Tracker" folder of the user's add-ons folder.
 #include "Install.h"
 
+#include "ErrorAlert.h"
+
 #include <Application.h>
 #include <Directory.h>
 #include <Entry.h>

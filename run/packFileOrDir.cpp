@@ -1,9 +1,9 @@
 // Archives one selected file or folder beside itself by running the archiver through the shell.
 #include "Run.h"
 
-#include <Profile.h>
+#include "Profile.h"
 
-#include "Install.h"
+#include "ErrorAlert.h"
 
 #include <Alert.h>
 #include <Entry.h>
@@ -25,66 +25,56 @@ static void showFailure(SState &state)
 {
 	state.errorCount++;
 	BAlert *alert = new (std::nothrow)
-	    BAlert(PRODUCT_WORD "0.7.5", PRODUCT_WORD "0.7.5 : Error during creation of zip archive.",
-	           "OK", NULL, NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
+	    BAlert(PRODUCT_WORD PRODUCT_VERSION,
+	           PRODUCT_WORD PRODUCT_VERSION " : Error during creation of zip archive.", "OK", NULL,
+	           NULL, B_WIDTH_AS_USUAL, B_STOP_ALERT);
 	if (alert != NULL)
 		alert->Go();
 }
 
-// Builds the command line around the two names, each one literal shell word, and runs it.
-// The line is sized from the quoted names, so no name is ever cut short.
-static void runArchiver(SState &state, const char *entryName, const char *archiveName,
-                        bool isDirectory)
+// The entry's path and its folder's, with the folder made the working one: the names in the
+// command are relative to it, and running anywhere else would archive the wrong entry or none.
+// False when the entry vanished since it was selected or its folder cannot be entered.
+static bool enterEntryFolder(SState &state, entry_ref &ref, BPath &path, BPath &folderPath)
+{
+	BEntry entry(&ref, false);
+	BEntry folderEntry;
+	entry.GetParent(&folderEntry);
+	entry.GetPath(&path);
+	folderEntry.GetPath(&folderPath);
+	if (path.Path() == NULL || path.Leaf() == NULL || folderPath.Path() == NULL)
+		return false;
+	setFileInfo(state, path.Leaf(), folderPath.Path());
+	return chdir(folderPath.Path()) == 0;
+}
+
+// The command line around the two names, each one literal shell word; a new text that the
+// caller releases with delete[], or NULL without memory. The line is sized from the quoted
+// names, so no name is ever cut short.
+static char *newCommand(const char *entryName, const char *archiveName)
 {
 	size_t entryLength = shellWordLength(entryName, true);
 	size_t archiveLength = shellWordLength(archiveName, ARCHIVE_NAME_IS_ARGUMENT);
 	size_t commandCapacity = sizeof COMMAND_FORMAT + entryLength + archiveLength;
 	char *words = new (std::nothrow) char[entryLength + 1 + archiveLength + 1];
 	char *command = words != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
-	if (command == NULL) {
-		delete[] words;
-		showNoMemory(state);
-		return;
+	if (command != NULL) {
+		char *entryWord = words;
+		char *archiveWord = words + entryLength + 1;
+		writeShellWord(entryWord, entryName, true);
+		writeShellWord(archiveWord, archiveName, ARCHIVE_NAME_IS_ARGUMENT);
+		snprintf(command, commandCapacity, COMMAND_FORMAT,
+		         COMMAND_WORDS_IN_ORDER(entryWord, archiveWord));
 	}
-	char *entryWord = words;
-	char *archiveWord = words + entryLength + 1;
-	writeShellWord(entryWord, entryName, true);
-	writeShellWord(archiveWord, archiveName, ARCHIVE_NAME_IS_ARGUMENT);
-	snprintf(command, commandCapacity, COMMAND_FORMAT, COMMAND_WORDS(entryWord, archiveWord));
-
-	try {
-		setMethod(state, isDirectory ? METHOD_DIRECTORY : METHOD_FILE);
-		if (system(command) != 0)
-			showFailure(state);
-	} catch (...) {
-		delete[] command;
-		delete[] words;
-		throw;
-	}
-	delete[] command;
 	delete[] words;
+	return command;
 }
 
 void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 {
-	BEntry entry(&ref, false);
-	BEntry folderEntry;
 	BPath path;
 	BPath folderPath;
-	entry.GetParent(&folderEntry);
-	entry.GetPath(&path);
-	folderEntry.GetPath(&folderPath);
-
-	// An entry that vanished since it was selected has no paths left to archive it by.
-	if (path.Path() == NULL || path.Leaf() == NULL || folderPath.Path() == NULL) {
-		showFailure(state);
-		return;
-	}
-	setFileInfo(state, path.Leaf(), folderPath.Path());
-
-	// The names in the command are relative to the entry's folder: running anywhere else would
-	// archive the wrong entry or none.
-	if (chdir(folderPath.Path()) != 0) {
+	if (!enterEntryFolder(state, ref, path, folderPath)) {
 		showFailure(state);
 		return;
 	}
@@ -94,11 +84,22 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 		showNoMemory(state);
 		return;
 	}
+	char *command = newCommand(path.Leaf(), archiveName);
+	delete[] archiveName;
+	if (command == NULL) {
+		showNoMemory(state);
+		return;
+	}
+
+	int result;
 	try {
-		runArchiver(state, path.Leaf(), archiveName, isDirectory);
+		setMethod(state, isDirectory ? METHOD_DIRECTORY : METHOD_FILE);
+		result = system(command);
 	} catch (...) {
-		delete[] archiveName;
+		delete[] command;
 		throw;
 	}
-	delete[] archiveName;
+	delete[] command;
+	if (result != 0)
+		showFailure(state);
 }

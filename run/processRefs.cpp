@@ -1,9 +1,9 @@
 // The add-on entry: checks the launch, walks the selection in order and closes the status window.
 #include "Run.h"
 
-#include <Profile.h>
+#include "Profile.h"
 
-#include "Install.h"
+#include "ErrorAlert.h"
 
 #include <Directory.h>
 #include <Entry.h>
@@ -56,12 +56,7 @@ static void archiveSelection(SState &state, entry_ref &launchRef, BMessage *mess
 		return;
 	}
 
-	state.fileTotal = count;
-	if (state.window != NULL && state.countBar != NULL) {
-		state.window->Lock();
-		state.countBar->SetMaxValue((float)count);
-		state.window->Unlock();
-	}
+	setFileTotal(state, count);
 
 	try {
 		walkSelection(state, message, count);
@@ -77,13 +72,9 @@ static void reportErrors(SState &state)
 	if (state.errorCount <= 0)
 		return;
 	char summary[64];
-	snprintf(summary, sizeof summary, PRODUCT_WORD " v.0.7.5 :\n%d error%s detected.",
+	snprintf(summary, sizeof summary, PRODUCT_WORD " v." PRODUCT_VERSION " :\n%d error%s detected.",
 	         (int)state.errorCount, state.errorCount == 1 ? "" : "s");
-	if (state.window != NULL) {
-		state.window->Lock();
-		state.window->Activate(true);
-		state.window->Unlock();
-	}
+	activateWindow(state);
 	error(summary);
 }
 
@@ -94,11 +85,7 @@ extern "C" void process_refs(entry_ref directory, BMessage *message, void *)
 		return;
 	}
 
-	SState state;
-	state.window = NULL;
-	state.errorCount = 0;
-	state.fileTotal = 0;
-	state.numberOffset = 0;
+	SState state = {};
 	state.datePrefix = (modifiers() & B_SHIFT_KEY) != 0;
 	state.dateSuffix = (modifiers() & B_CONTROL_KEY) != 0;
 

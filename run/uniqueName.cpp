@@ -1,7 +1,7 @@
 // The archive's name: the entry's name, maybe stamped with the date, then the first free number.
 #include "Run.h"
 
-#include <Profile.h>
+#include "Profile.h"
 
 #include <Directory.h>
 #include <Entry.h>

@@ -27,10 +27,15 @@ struct SState {
 void createWindow(SState &state);
 
 // The updates lock the window once each and skip a NULL text or a missing view.
+// The number of entries in the run, which is also the bar's maximum.
+void setFileTotal(SState &state, int32 total);
 void setNumber(SState &state, int32 index);
 void setMethod(SState &state, const char *text);
 void setError(SState &state, const char *text);
 void setFileInfo(SState &state, const char *name, const char *folder);
+
+// Brings the window to the front, so that what it shows stays readable behind an alert.
+void activateWindow(SState &state);
 
 // Quits the window and waits until its thread has ended.
 void closeWindow(SState &state);

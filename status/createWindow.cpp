@@ -1,7 +1,7 @@
 // Builds the status window: a credit line, four labelled fields and a progress bar, then shows it.
 #include "SState.h"
 
-#include <Profile.h>
+#include "Profile.h"
 
 #include <Screen.h>
 #include <StringView.h>
@@ -51,9 +51,9 @@ void createWindow(SState &state)
 	state.window->AddChild(background);
 
 	BRect creditFrame(bounds.left + 10, bounds.top + 10, bounds.right - 10, bounds.top + 10 + 15);
-	BStringView *credit =
-	    new (std::nothrow) BStringView(creditFrame, B_EMPTY_STRING, PRODUCT_WORD " 0.7.5",
-	                                   B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
+	BStringView *credit = new (std::nothrow)
+	    BStringView(creditFrame, B_EMPTY_STRING, PRODUCT_WORD " " PRODUCT_VERSION,
+	                B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	if (credit == NULL) {
 		giveUp(state);
 		return;

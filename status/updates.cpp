@@ -5,6 +5,17 @@
 
 #include <stdio.h>
 
+void setFileTotal(SState &state, int32 total)
+{
+	state.fileTotal = total;
+	if (state.window == NULL)
+		return;
+	state.window->Lock();
+	if (state.countBar != NULL)
+		state.countBar->SetMaxValue((float)total);
+	state.window->Unlock();
+}
+
 void setNumber(SState &state, int32 index)
 {
 	if (state.window == NULL)
@@ -50,6 +61,15 @@ void setFileInfo(SState &state, const char *name, const char *folder)
 		state.fileNameControl->SetText(name);
 	if (folder != NULL && state.directoryControl != NULL)
 		state.directoryControl->SetText(folder);
+	state.window->Unlock();
+}
+
+void activateWindow(SState &state)
+{
+	if (state.window == NULL)
+		return;
+	state.window->Lock();
+	state.window->Activate(true);
 	state.window->Unlock();
 }
 

@@ -11,7 +11,7 @@ namespace be_standin
 // Allocates size bytes for an object of className, or fails as a test asked: nothrow gives
 // NULL, the plain form throws std::bad_alloc.
 void *allocate(const char *className, size_t size, bool nothrow);
-void release(void *pointer) noexcept;
+void release(void *pointer) throw();
 } // namespace be_standin
 
 #define B_STANDIN_ALLOCATION(Class)                                                                \
@@ -20,15 +20,15 @@ public:                                                                         
 	{                                                                                              \
 		return be_standin::allocate(#Class, size, false);                                          \
 	}                                                                                              \
-	static void *operator new(size_t size, const std::nothrow_t &) noexcept                        \
+	static void *operator new(size_t size, const std::nothrow_t &) throw()                         \
 	{                                                                                              \
 		return be_standin::allocate(#Class, size, true);                                           \
 	}                                                                                              \
-	static void operator delete(void *pointer) noexcept                                            \
+	static void operator delete(void *pointer) throw()                                             \
 	{                                                                                              \
 		be_standin::release(pointer);                                                              \
 	}                                                                                              \
-	static void operator delete(void *pointer, const std::nothrow_t &) noexcept                    \
+	static void operator delete(void *pointer, const std::nothrow_t &) throw()                     \
 	{                                                                                              \
 		be_standin::release(pointer);                                                              \
 	}

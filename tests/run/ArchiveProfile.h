@@ -5,7 +5,7 @@
 
 #include "Scratch.h"
 
-#include <Profile.h>
+#include "Profile.h"
 
 #include <stdio.h>
 #include <string>

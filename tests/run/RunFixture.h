@@ -9,7 +9,7 @@
 #include <Entry.h>
 #include <Message.h>
 #include <PlatformTesting.h>
-#include <Profile.h>
+#include "Profile.h"
 
 #include <gtest/gtest.h>
 #include <string>

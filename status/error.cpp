@@ -1,7 +1,7 @@
 // The error alert that every failure of the system is told by.
-#include "Install.h"
+#include "ErrorAlert.h"
 
-#include <Profile.h>
+#include "Profile.h"
 
 #include <Alert.h>
 
