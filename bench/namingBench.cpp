@@ -12,17 +12,20 @@
 namespace
 {
 
-// A folder holding notes and the first `taken` candidate names of its archive.
+// A folder holding notes and the first `taken` candidate names of its archive; empty when no
+// folder can be made.
 std::string folderWithTakenNames(int taken)
 {
 	char pattern[] = "/tmp/packlet-bench-XXXXXX";
-	std::string folder = mkdtemp(pattern);
+	if (mkdtemp(pattern) == nullptr)
+		return std::string();
+	std::string folder = pattern;
 	for (int i = 0; i <= taken; i++) {
 		std::string name = i == 0   ? "notes"
 		                   : i == 1 ? "notes.zip"
 		                            : "notes." + std::to_string(i - 1) + ".zip";
 		FILE *file = fopen((folder + "/" + name).c_str(), "w");
-		if (file != NULL)
+		if (file != nullptr)
 			fclose(file);
 	}
 	return folder;
@@ -31,6 +34,10 @@ std::string folderWithTakenNames(int taken)
 void uniqueNameWithTakenNames(benchmark::State &bench)
 {
 	std::string folder = folderWithTakenNames((int)bench.range(0));
+	if (folder.empty()) {
+		bench.SkipWithError("cannot make a scratch folder");
+		return;
+	}
 	BPath path((folder + "/notes").c_str());
 	SState state = {};
 	for (auto _ : bench) {

@@ -59,17 +59,14 @@ set(interp_text "/* The dynamic linker that starts an image as a program. */
 static const char interpreter[] __attribute__((section(\".interp\"), used)) =
     \"${BE_IMAGE_INTERPRETER}\";
 ")
-set(interp_old "")
-if(EXISTS ${BE_IMAGE_INTERP_SOURCE})
-  file(READ ${BE_IMAGE_INTERP_SOURCE} interp_old)
-endif()
-if(NOT interp_old STREQUAL interp_text)
-  file(WRITE ${BE_IMAGE_INTERP_SOURCE} "${interp_text}")
-endif()
+# Generated files are written only when their text changes, so that configuring again
+# relinks nothing.
+file(CONFIGURE OUTPUT ${BE_IMAGE_INTERP_SOURCE} CONTENT "${interp_text}" @ONLY)
 
 # Everything but process_refs stays inside the image.
 set(BE_IMAGE_EXPORTS ${CMAKE_BINARY_DIR}/CMakeFiles/be_image_exports.map)
-file(WRITE ${BE_IMAGE_EXPORTS} "{\n  global: process_refs;\n  local: *;\n};\n")
+file(CONFIGURE OUTPUT ${BE_IMAGE_EXPORTS}
+  CONTENT "{\n  global: process_refs;\n  local: *;\n};\n" @ONLY)
 
 function(be_add_image name)
   cmake_parse_arguments(PARSE_ARGV 1 image "TYPE_RESOURCE" "" "")

@@ -130,7 +130,7 @@ void BLooper::_Loop()
 			break;
 		if (p->task) {
 			std::function<void()> task = std::move(p->task);
-			p->task = nullptr;
+			p->task = NULL;
 			guard.unlock();
 			task();
 			guard.lock();
@@ -153,7 +153,7 @@ void BLooper::_Loop()
 	// The loop holds the lock here; destroying the looper gives it up with it.
 	const bool detached = p->detached;
 	std::function<void()> ended = std::move(p->ended);
-	p->ended = nullptr;
+	p->ended = NULL;
 	if (detached) {
 		// The looper lives on; a later Quit or destructor finds no loop to end.
 		release(p);

@@ -1,4 +1,8 @@
 // Threads of the kernel kit over POSIX threads: ids, suspended creation, waiting for the end.
+//
+// Every thread runs detached, so the system reclaims it when it ends whether or not anybody
+// waits for it; what stays is its record (id, name, exit value) for a wait that comes late,
+// dropped by the first wait that collects it.
 #include <OS.h>
 
 #include <PlatformTesting.h>
@@ -16,12 +20,10 @@ namespace
 struct ThreadRecord {
 	thread_id id = 0;
 	std::string name;
-	thread_func function = nullptr;
-	void *data = nullptr;
-	pthread_t handle{};
+	thread_func function = NULL;
+	void *data = NULL;
 	bool started = false;
 	bool ended = false;
-	bool joined = false;
 	status_t exitValue = B_OK;
 };
 
@@ -53,7 +55,7 @@ void *threadEntry(void *argument)
 	record->ended = true;
 	t.live--;
 	t.changed.notify_all();
-	return nullptr;
+	return NULL;
 }
 
 } // namespace
@@ -62,13 +64,13 @@ extern "C" thread_id spawn_thread(thread_func function, const char *name, int32 
                                   void *data)
 {
 	(void)priority;
-	if (function == nullptr)
+	if (function == NULL)
 		return B_BAD_VALUE;
 	ThreadTable &t = table();
 	std::lock_guard<std::mutex> guard(t.lock);
 	auto record = std::make_shared<ThreadRecord>();
 	record->id = t.nextId++;
-	record->name = name != nullptr ? name : "";
+	record->name = name != NULL ? name : "";
 	record->function = function;
 	record->data = data;
 	t.threads[record->id] = record;
@@ -86,7 +88,15 @@ extern "C" status_t resume_thread(thread_id thread)
 	if (record->started)
 		return B_BAD_THREAD_STATE;
 	auto *argument = new std::shared_ptr<ThreadRecord>(record);
-	if (pthread_create(&record->handle, nullptr, threadEntry, argument) != 0) {
+	pthread_attr_t attributes;
+	bool created = pthread_attr_init(&attributes) == 0;
+	if (created) {
+		pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+		pthread_t handle;
+		created = pthread_create(&handle, &attributes, threadEntry, argument) == 0;
+		pthread_attr_destroy(&attributes);
+	}
+	if (!created) {
 		delete argument;
 		return B_NO_MORE_THREADS;
 	}
@@ -116,19 +126,9 @@ extern "C" status_t wait_for_thread(thread_id thread, status_t *exitValue)
 			guard.lock();
 		}
 		t.changed.wait(guard, [&] { return record->ended; });
-		if (record->joined) {
-			if (exitValue != nullptr)
-				*exitValue = record->exitValue;
-			return B_OK;
-		}
-		record->joined = true;
-	}
-	pthread_join(record->handle, nullptr);
-	{
-		std::lock_guard<std::mutex> guard(t.lock);
 		t.threads.erase(thread);
 	}
-	if (exitValue != nullptr)
+	if (exitValue != NULL)
 		*exitValue = record->exitValue;
 	return B_OK;
 }
@@ -137,7 +137,7 @@ extern "C" thread_id find_thread(const char *name)
 {
 	ThreadTable &t = table();
 	std::lock_guard<std::mutex> guard(t.lock);
-	if (name == nullptr) {
+	if (name == NULL) {
 		if (tCurrentId == 0)
 			tCurrentId = t.nextId++; // a thread the kit did not make gets an id on first ask
 		return tCurrentId;

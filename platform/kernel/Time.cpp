@@ -38,7 +38,7 @@ extern "C" time_t time(time_t *result) noexcept
 		clock_gettime(CLOCK_REALTIME, &real);
 		now = real.tv_sec;
 	}
-	if (result != nullptr)
+	if (result != NULL)
 		*result = now;
 	return now;
 }

@@ -34,7 +34,7 @@ Controls *plannedFromEnvironment()
 {
 	Controls *c = new Controls;
 	const char *plans = getenv("BE_FAIL_CREATION");
-	std::string text = plans != nullptr ? plans : "";
+	std::string text = plans != NULL ? plans : "";
 	size_t start = 0;
 	while (start < text.size()) {
 		size_t end = text.find(',', start);
@@ -177,7 +177,7 @@ void *be_standin::allocate(const char *className, size_t size, bool nothrow)
 	}
 	if (fail) {
 		if (nothrow)
-			return nullptr;
+			return NULL;
 		throw std::bad_alloc();
 	}
 	if (nothrow)

@@ -40,7 +40,7 @@ void showWindow(FILE *record)
 	BWindow *window = new BWindow(BRect(100, 100, 400, 200), "Test Window", B_TITLED_WINDOW, 0);
 	BView *background = new BView(window->Bounds(), "background", B_FOLLOW_ALL, B_WILL_DRAW);
 	BTextControl *text =
-	    new BTextControl(BRect(10, 10, 290, 30), "text", "Text:", "", NULL, B_FOLLOW_LEFT_RIGHT);
+	    new BTextControl(BRect(10, 10, 290, 30), "text", "Text:", "", nullptr, B_FOLLOW_LEFT_RIGHT);
 	background->AddChild(text);
 	window->AddChild(background);
 	window->Show();

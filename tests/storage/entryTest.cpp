@@ -177,7 +177,7 @@ TEST_F(EntryTest, GetParentGivesTheFolderAsEntryAndAsDirectory)
 struct MoveCase {
 	const char *label;
 	bool sourceIsFolder;
-	const char *name;     // NULL keeps the leaf
+	const char *name;     // nullptr keeps the leaf
 	const char *occupant; // "", "file", "emptyFolder" or "fullFolder" at the target name
 	bool clobber;
 	status_t expected;

@@ -15,7 +15,7 @@ namespace
 struct TextCase {
 	const char *path;
 	const char *leaf;
-	const char *expected; // NULL: refused with B_BAD_VALUE
+	const char *expected; // nullptr: refused with B_BAD_VALUE
 };
 
 class PathText : public ::testing::TestWithParam<TextCase>
@@ -78,7 +78,7 @@ TEST_F(PathTest, LeavesLinksAloneUnlessAskedToNormalize)
 struct LeafCase {
 	const char *path;
 	const char *leaf;
-	const char *parent; // NULL: the root has no parent
+	const char *parent; // nullptr: the root has no parent
 };
 
 class LeafAndParent : public ::testing::TestWithParam<LeafCase>
