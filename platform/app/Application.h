@@ -13,13 +13,13 @@ class BApplication : public BLooper
 public:
 	BApplication(const char *signature);
 	BApplication(const char *signature, status_t *error);
-	virtual ~BApplication();
+	virtual ~BApplication() B_STANDIN_OVERRIDE;
 
 	status_t InitCheck() const;
 	status_t GetAppInfo(app_info *info) const;
 
-	virtual thread_id Run();
-	virtual void Quit();
+	virtual thread_id Run() B_STANDIN_OVERRIDE;
+	virtual void Quit() B_STANDIN_OVERRIDE;
 
 private:
 	status_t fInitStatus;

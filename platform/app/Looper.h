@@ -12,7 +12,7 @@ class BLooper : public BHandler
 {
 public:
 	BLooper(const char *name = NULL, int32 priority = B_NORMAL_PRIORITY, int32 portCapacity = 100);
-	virtual ~BLooper();
+	virtual ~BLooper() B_STANDIN_OVERRIDE;
 
 	// Starts the loop's thread and returns its id. A looper is not locked when it is made; a
 	// lock the caller holds stays the caller's, and the loop handles nothing until it is free.
@@ -36,7 +36,7 @@ public:
 	status_t PostMessage(uint32 command);
 	status_t PostMessage(BMessage *message);
 
-	virtual void MessageReceived(BMessage *message);
+	virtual void MessageReceived(BMessage *message) B_STANDIN_OVERRIDE;
 
 protected:
 	// For a destructor that runs on another thread while the loop still runs: ends the loop

@@ -17,7 +17,7 @@ public:
 	BDirectory(const BEntry *entry);
 	BDirectory(const char *path);
 	BDirectory(const BDirectory *dir, const char *path);
-	virtual ~BDirectory();
+	virtual ~BDirectory() B_STANDIN_OVERRIDE;
 
 	status_t SetTo(const entry_ref *ref);
 	status_t SetTo(const BEntry *entry);

@@ -13,7 +13,7 @@ public:
 	BFile(const BEntry *entry, uint32 openMode);
 	BFile(const char *path, uint32 openMode);
 	BFile(const BDirectory *dir, const char *path, uint32 openMode);
-	virtual ~BFile();
+	virtual ~BFile() B_STANDIN_OVERRIDE;
 
 	status_t SetTo(const entry_ref *ref, uint32 openMode);
 	status_t SetTo(const BEntry *entry, uint32 openMode);
