@@ -39,9 +39,11 @@ const Operation kOperations[] = {
      },
      B_NAME_NOT_FOUND},
     {"BMessage::GetInfo",
-     [](const std::string &) {
+     [](const std::string &root) {
 	     BMessage message;
-	     message.AddInt32("refs", 1);
+	     entry_ref ref;
+	     refTo(root + "/file", &ref);
+	     message.AddRef("refs", &ref);
 	     type_code type;
 	     int32 count = -1;
 	     status_t status = message.GetInfo("refs", &type, &count);
