@@ -2,7 +2,6 @@
 #include <Directory.h>
 
 #include <Entry.h>
-#include <File.h>
 
 #include "ErrnoToStatus.h"
 #include "FolderRegistry.h"
@@ -70,31 +69,9 @@ bool canonical_entry_path(const std::string &entry, std::string *result)
 
 BDirectory::BDirectory() : BNode() {}
 
-BDirectory::BDirectory(const BDirectory &dir) : BNode(dir) {}
-
-BDirectory::BDirectory(const entry_ref *ref) : BNode()
-{
-	std::string path;
-	status_t status = be_storage::ref_path(ref, &path);
-	_SetToResolved(status, path.c_str(), kFolderFlags);
-}
-
-BDirectory::BDirectory(const BEntry *entry) : BNode()
-{
-	status_t status = entry == NULL || entry->InitCheck() != B_OK ? B_BAD_VALUE : B_OK;
-	_SetToResolved(status, status == B_OK ? entry->fPath : NULL, kFolderFlags);
-}
-
 BDirectory::BDirectory(const char *path) : BNode()
 {
 	_SetToPath(path, kFolderFlags);
-}
-
-BDirectory::BDirectory(const BDirectory *dir, const char *path) : BNode()
-{
-	std::string target;
-	status_t status = path_below(dir != NULL ? dir->_Path() : NULL, path, &target);
-	_SetToResolved(status, target.c_str(), kFolderFlags);
 }
 
 BDirectory::~BDirectory() {}
@@ -106,16 +83,6 @@ status_t BDirectory::SetTo(const entry_ref *ref)
 	std::string path;
 	status_t status = be_storage::ref_path(ref, &path);
 	return _SetToResolved(status, path.c_str(), kFolderFlags);
-}
-
-status_t BDirectory::SetTo(const BEntry *entry)
-{
-	if (be_testing::enter("BDirectory::SetTo"))
-		return _SetToResolved(kPlannedFailure, NULL, kFolderFlags);
-	if (entry == NULL || entry->InitCheck() != B_OK)
-		return _SetToResolved(B_BAD_VALUE, NULL, kFolderFlags);
-	std::string path = entry->fPath;
-	return _SetToPath(path.c_str(), kFolderFlags);
 }
 
 status_t BDirectory::SetTo(const char *path)
@@ -141,11 +108,8 @@ status_t BDirectory::GetEntry(BEntry *entry) const
 	bool planned = be_testing::enter("BDirectory::GetEntry");
 	if (entry == NULL)
 		return B_BAD_VALUE;
-	if (planned) {
-		entry->Unset();
-		entry->fStatus = kPlannedFailure;
-		return kPlannedFailure;
-	}
+	if (planned)
+		return entry->_SetTo(NULL, false, kPlannedFailure);
 	if (fStatus != B_OK) {
 		entry->Unset();
 		return B_NO_INIT;
@@ -154,45 +118,10 @@ status_t BDirectory::GetEntry(BEntry *entry) const
 	// path still leads to it before handing it out.
 	struct stat opened, named;
 	if (fstat(fFd, &opened) != 0 || stat(fPath, &named) != 0 || opened.st_dev != named.st_dev ||
-	    opened.st_ino != named.st_ino) {
-		entry->Unset();
-		entry->fStatus = B_ENTRY_NOT_FOUND;
-		return B_ENTRY_NOT_FOUND;
-	}
+	    opened.st_ino != named.st_ino)
+		return entry->_SetTo(NULL, false, B_ENTRY_NOT_FOUND);
 	std::string path = fPath;
 	return entry->_SetTo(path.c_str(), false);
-}
-
-bool BDirectory::IsRootDirectory() const
-{
-	struct stat opened, root;
-	return fStatus == B_OK && fstat(fFd, &opened) == 0 && stat("/", &root) == 0 &&
-	       opened.st_dev == root.st_dev && opened.st_ino == root.st_ino;
-}
-
-status_t BDirectory::FindEntry(const char *path, BEntry *entry, bool traverse) const
-{
-	if (entry == NULL)
-		return B_BAD_VALUE;
-	if (fStatus != B_OK) {
-		entry->Unset();
-		return B_NO_INIT;
-	}
-	std::string target;
-	status_t status = B_OK;
-	if (path != NULL && path[0] == '/')
-		status = be_storage::absolute_path(path, &target);
-	else
-		status = path_below(fPath, path, &target);
-	if (status == B_OK)
-		status = entry->_SetTo(target.c_str(), traverse);
-	if (status == B_OK && !entry->Exists())
-		status = B_ENTRY_NOT_FOUND;
-	if (status != B_OK) {
-		entry->Unset();
-		entry->fStatus = status;
-	}
-	return status;
 }
 
 bool BDirectory::Contains(const char *path, int32 nodeFlags) const
@@ -217,20 +146,6 @@ bool BDirectory::Contains(const char *path, int32 nodeFlags) const
 		    lstat(target.c_str(), &st) != 0)
 			return false;
 	}
-	return (flavour_of(st.st_mode) & nodeFlags) != 0;
-}
-
-bool BDirectory::Contains(const BEntry *entry, int32 nodeFlags) const
-{
-	if (be_testing::enter("BDirectory::Contains"))
-		return false;
-	std::string target;
-	if (fStatus != B_OK || entry == NULL || entry->InitCheck() != B_OK ||
-	    !canonical_entry_path(entry->fPath, &target) || !be_storage::path_is_below(target, fPath))
-		return false;
-	struct stat st;
-	if (lstat(target.c_str(), &st) != 0)
-		return false;
 	return (flavour_of(st.st_mode) & nodeFlags) != 0;
 }
 
@@ -259,29 +174,6 @@ status_t BDirectory::CreateDirectory(const char *path, BDirectory *dir)
 	if (dir == NULL)
 		return B_OK;
 	return dir->_SetToPath(target.c_str(), kFolderFlags);
-}
-
-status_t BDirectory::CreateFile(const char *path, BFile *file, bool failIfExists)
-{
-	if (fStatus != B_OK)
-		return B_NO_INIT;
-	if (path == NULL || path[0] == '\0')
-		return B_BAD_VALUE;
-	std::string target;
-	status_t status = target_path(fPath, path, &target);
-	if (status != B_OK)
-		return status;
-	uint32 mode = B_READ_WRITE | B_CREATE_FILE | (failIfExists ? B_FAIL_IF_EXISTS : B_ERASE_FILE);
-	if (file != NULL)
-		return file->SetTo(target.c_str(), mode);
-	BFile made(target.c_str(), mode);
-	return made.InitCheck();
-}
-
-BDirectory &BDirectory::operator=(const BDirectory &dir)
-{
-	BNode::operator=(dir);
-	return *this;
 }
 
 const char *BDirectory::_Path() const

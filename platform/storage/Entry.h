@@ -33,7 +33,6 @@ class BEntry
 {
 public:
 	BEntry();
-	BEntry(const BDirectory *dir, const char *path, bool traverse = false);
 	BEntry(const entry_ref *ref, bool traverse = false);
 	BEntry(const char *path, bool traverse = false);
 	BEntry(const BEntry &entry);
@@ -42,39 +41,22 @@ public:
 	status_t InitCheck() const;
 	bool Exists() const;
 
-	status_t SetTo(const BDirectory *dir, const char *path, bool traverse = false);
 	status_t SetTo(const entry_ref *ref, bool traverse = false);
 	status_t SetTo(const char *path, bool traverse = false);
 	void Unset();
 
-	status_t GetRef(entry_ref *ref) const;
 	status_t GetPath(BPath *path) const;
 	status_t GetParent(BEntry *entry) const;
-	status_t GetParent(BDirectory *dir) const;
-	status_t GetName(char *buffer) const;
 
-	status_t Rename(const char *path, bool clobber = false);
 	status_t MoveTo(BDirectory *dir, const char *path = NULL, bool clobber = false);
-	status_t Remove();
-
-	bool IsFile() const;
-	bool IsDirectory() const;
-	bool IsSymLink() const;
 
 	BEntry &operator=(const BEntry &item);
-	bool operator==(const BEntry &item) const;
-	bool operator!=(const BEntry &item) const;
 
-private:
-	friend class BDirectory;
-	friend class BFile;
-	friend class BNode;
-	friend class BPath;
-
-	// What SetTo does, for the kit's own callers that are not the system's calls.
-	// A failure already met (resolved) fails the entry with it.
+	// For the kit: what SetTo does, without the test controls' count. A failure already met
+	// (resolved) fails the entry with it.
 	status_t _SetTo(const char *path, bool traverse, status_t resolved = B_OK);
 
+private:
 	status_t fStatus;
 	char *fPath; // absolute, normalised path of the entry itself
 };

@@ -28,15 +28,7 @@ entry_ref::~entry_ref()
 
 status_t entry_ref::set_name(const char *leaf)
 {
-	char *copy = NULL;
-	if (leaf != NULL) {
-		copy = strdup(leaf);
-		if (copy == NULL)
-			return B_NO_MEMORY;
-	}
-	free(name);
-	name = copy;
-	return B_OK;
+	return be_storage::replace_text(&name, leaf);
 }
 
 bool entry_ref::operator==(const entry_ref &ref) const

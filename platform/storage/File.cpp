@@ -1,7 +1,6 @@
-// BFile: a node opened as a plain file, for reading, writing or both.
+// BFile: a node opened as a plain file.
 #include <File.h>
 
-#include <Directory.h>
 #include <Entry.h>
 
 #include "ErrnoToStatus.h"
@@ -49,40 +48,7 @@ int open_flags(uint32 openMode)
 
 } // namespace
 
-BFile::BFile() : BNode(), fMode(0) {}
-
-BFile::BFile(const BFile &file) : BNode(), fMode(0)
-{
-	*this = file;
-}
-
-BFile::BFile(const entry_ref *ref, uint32 openMode) : BNode(), fMode(0)
-{
-	std::string path;
-	status_t status = be_storage::ref_path(ref, &path);
-	_Open(status, path.c_str(), openMode);
-}
-
-BFile::BFile(const BEntry *entry, uint32 openMode) : BNode(), fMode(0)
-{
-	status_t status = entry == NULL || entry->InitCheck() != B_OK ? B_BAD_VALUE : B_OK;
-	_Open(status, status == B_OK ? entry->fPath : NULL, openMode);
-}
-
-BFile::BFile(const char *path, uint32 openMode) : BNode(), fMode(0)
-{
-	_Open(B_OK, path, openMode);
-}
-
-BFile::BFile(const BDirectory *dir, const char *path, uint32 openMode) : BNode(), fMode(0)
-{
-	std::string target;
-	status_t status = B_BAD_VALUE;
-	if (dir != NULL && dir->_Path() != NULL && path != NULL && path[0] != '/')
-		status =
-		    be_storage::absolute_path(be_storage::join_path(dir->_Path(), path).c_str(), &target);
-	_Open(status, target.c_str(), openMode);
-}
+BFile::BFile() : BNode() {}
 
 BFile::~BFile() {}
 
@@ -106,10 +72,8 @@ status_t BFile::_Open(status_t resolved, const char *path, uint32 openMode)
 	if (status != B_OK) {
 		Unset();
 		fStatus = status;
-		return status;
 	}
-	fMode = openMode;
-	return B_OK;
+	return status;
 }
 
 status_t BFile::SetTo(const entry_ref *ref, uint32 openMode)
@@ -119,76 +83,4 @@ status_t BFile::SetTo(const entry_ref *ref, uint32 openMode)
 	std::string path;
 	status_t status = be_storage::ref_path(ref, &path);
 	return _Open(status, path.c_str(), openMode);
-}
-
-status_t BFile::SetTo(const BEntry *entry, uint32 openMode)
-{
-	if (be_testing::enter("BFile::SetTo"))
-		return _Open(B_ENTRY_NOT_FOUND, NULL, openMode);
-	if (entry == NULL || entry->InitCheck() != B_OK)
-		return _Open(B_BAD_VALUE, NULL, openMode);
-	std::string path = entry->fPath;
-	return _Open(B_OK, path.c_str(), openMode);
-}
-
-status_t BFile::SetTo(const char *path, uint32 openMode)
-{
-	if (be_testing::enter("BFile::SetTo"))
-		return _Open(B_ENTRY_NOT_FOUND, NULL, openMode);
-	return _Open(path == NULL ? B_BAD_VALUE : B_OK, path, openMode);
-}
-
-status_t BFile::SetTo(const BDirectory *dir, const char *path, uint32 openMode)
-{
-	if (be_testing::enter("BFile::SetTo"))
-		return _Open(B_ENTRY_NOT_FOUND, NULL, openMode);
-	std::string target;
-	status_t status = B_BAD_VALUE;
-	if (dir != NULL && dir->_Path() != NULL && path != NULL && path[0] != '/')
-		status =
-		    be_storage::absolute_path(be_storage::join_path(dir->_Path(), path).c_str(), &target);
-	return _Open(status, target.c_str(), openMode);
-}
-
-bool BFile::IsReadable() const
-{
-	uint32 access = fMode & 0x3;
-	return fStatus == B_OK && (access == B_READ_ONLY || access == B_READ_WRITE);
-}
-
-bool BFile::IsWritable() const
-{
-	uint32 access = fMode & 0x3;
-	return fStatus == B_OK && (access == B_WRITE_ONLY || access == B_READ_WRITE);
-}
-
-ssize_t BFile::Read(void *buffer, size_t size)
-{
-	if (fStatus != B_OK)
-		return B_NO_INIT;
-	ssize_t done;
-	do {
-		done = read(fFd, buffer, size);
-	} while (done < 0 && errno == EINTR);
-	return done < 0 ? be_storage::status_from_errno(errno) : done;
-}
-
-ssize_t BFile::Write(const void *buffer, size_t size)
-{
-	if (fStatus != B_OK)
-		return B_NO_INIT;
-	ssize_t done;
-	do {
-		done = write(fFd, buffer, size);
-	} while (done < 0 && errno == EINTR);
-	return done < 0 ? be_storage::status_from_errno(errno) : done;
-}
-
-BFile &BFile::operator=(const BFile &file)
-{
-	if (this != &file) {
-		BNode::operator=(file);
-		fMode = fStatus == B_OK ? file.fMode : 0;
-	}
-	return *this;
 }

@@ -13,88 +13,19 @@
 namespace
 {
 
-// Where each folder lies below $HOME; NULL for a value that names no folder.
+// Where each folder lies below $HOME, in the order of directory_which from B_USER_DIRECTORY.
+const char *const kUserFolders[] = {
+    "",           "config",          "config/add-ons", "config/boot", "config/fonts",
+    "config/lib", "config/settings", "config/be",
+};
+
+// NULL for a value that names no folder.
 const char *relative_path(directory_which which)
 {
-	switch (which) {
-	case B_DESKTOP_DIRECTORY:
-		return "Desktop";
-	case B_TRASH_DIRECTORY:
-		return "Desktop/Trash";
-
-	case B_BEOS_DIRECTORY:
-		return "config/system";
-	case B_BEOS_SYSTEM_DIRECTORY:
-		return "config/system/system";
-	case B_BEOS_ADDONS_DIRECTORY:
-		return "config/system/system/add-ons";
-	case B_BEOS_BOOT_DIRECTORY:
-		return "config/system/system/boot";
-	case B_BEOS_FONTS_DIRECTORY:
-		return "config/system/etc/fonts";
-	case B_BEOS_LIB_DIRECTORY:
-		return "config/system/system/lib";
-	case B_BEOS_SERVERS_DIRECTORY:
-		return "config/system/system/servers";
-	case B_BEOS_APPS_DIRECTORY:
-		return "config/system/apps";
-	case B_BEOS_BIN_DIRECTORY:
-		return "config/system/bin";
-	case B_BEOS_ETC_DIRECTORY:
-		return "config/system/etc";
-	case B_BEOS_DOCUMENTATION_DIRECTORY:
-		return "config/system/documentation";
-	case B_BEOS_PREFERENCES_DIRECTORY:
-		return "config/system/preferences";
-
-	case B_COMMON_DIRECTORY:
-		return "config/common";
-	case B_COMMON_SYSTEM_DIRECTORY:
-		return "config/common";
-	case B_COMMON_ADDONS_DIRECTORY:
-		return "config/common/add-ons";
-	case B_COMMON_BOOT_DIRECTORY:
-		return "config/common/boot";
-	case B_COMMON_FONTS_DIRECTORY:
-		return "config/common/fonts";
-	case B_COMMON_LIB_DIRECTORY:
-		return "config/common/lib";
-	case B_COMMON_SERVERS_DIRECTORY:
-		return "config/common/servers";
-	case B_COMMON_BIN_DIRECTORY:
-		return "config/common/bin";
-	case B_COMMON_ETC_DIRECTORY:
-		return "config/common/etc";
-	case B_COMMON_DOCUMENTATION_DIRECTORY:
-		return "config/common/documentation";
-	case B_COMMON_SETTINGS_DIRECTORY:
-		return "config/common/settings";
-
-	case B_USER_DIRECTORY:
-		return "";
-	case B_USER_CONFIG_DIRECTORY:
-		return "config";
-	case B_USER_ADDONS_DIRECTORY:
-		return "config/add-ons";
-	case B_USER_BOOT_DIRECTORY:
-		return "config/boot";
-	case B_USER_FONTS_DIRECTORY:
-		return "config/fonts";
-	case B_USER_LIB_DIRECTORY:
-		return "config/lib";
-	case B_USER_SETTINGS_DIRECTORY:
-		return "config/settings";
-	case B_USER_DESKBAR_DIRECTORY:
-		return "config/be";
-
-	case B_APPS_DIRECTORY:
-		return "config/apps";
-	case B_PREFERENCES_DIRECTORY:
-		return "config/preferences";
-	case B_UTILITIES_DIRECTORY:
-		return "config/apps/utilities";
-	}
-	return NULL;
+	int index = which - B_USER_DIRECTORY;
+	if (index < 0 || index >= (int)(sizeof kUserFolders / sizeof kUserFolders[0]))
+		return NULL;
+	return kUserFolders[index];
 }
 
 } // namespace

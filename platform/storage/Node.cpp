@@ -1,9 +1,6 @@
 // BNode: an open node of the file system, owning its descriptor and the path it came from.
 #include <Node.h>
 
-#include <Directory.h>
-#include <Entry.h>
-
 #include "ErrnoToStatus.h"
 #include "FolderRegistry.h"
 #include "PathText.h"
@@ -37,26 +34,6 @@ bool opened_path(int fd, std::string *path)
 
 BNode::BNode() : fStatus(B_NO_INIT), fFd(-1), fPath(NULL) {}
 
-BNode::BNode(const entry_ref *ref) : BNode()
-{
-	SetTo(ref);
-}
-
-BNode::BNode(const BEntry *entry) : BNode()
-{
-	SetTo(entry);
-}
-
-BNode::BNode(const char *path) : BNode()
-{
-	SetTo(path);
-}
-
-BNode::BNode(const BDirectory *dir, const char *path) : BNode()
-{
-	SetTo(dir, path);
-}
-
 BNode::BNode(const BNode &node) : BNode()
 {
 	*this = node;
@@ -82,8 +59,8 @@ status_t BNode::_SetToPath(const char *path, int openFlags)
 	int fd = open(absolute.c_str(), openFlags | O_CLOEXEC, 0666);
 	if (fd < 0)
 		return _SetToResolved(be_storage::status_from_errno(errno), NULL, openFlags);
-	char *copy = strdup(absolute.c_str());
-	if (copy == NULL) {
+	char *copy = NULL;
+	if (be_storage::replace_text(&copy, absolute.c_str()) != B_OK) {
 		close(fd);
 		return _SetToResolved(B_NO_MEMORY, NULL, openFlags);
 	}
@@ -97,13 +74,8 @@ status_t BNode::_SetToPath(const char *path, int openFlags)
 	struct stat st;
 	if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
 		std::string opened;
-		if (opened_path(fd, &opened) && opened != absolute) {
-			char *canonical = strdup(opened.c_str());
-			if (canonical != NULL) {
-				free(fPath);
-				fPath = canonical;
-			}
-		}
+		if (opened_path(fd, &opened) && opened != absolute)
+			be_storage::replace_text(&fPath, opened.c_str());
 		be_storage::remember_folder(st.st_dev, st.st_ino, fPath);
 	}
 	return B_OK;
@@ -117,32 +89,6 @@ status_t BNode::_SetToResolved(status_t resolved, const char *path, int openFlag
 		return resolved;
 	}
 	return _SetToPath(path, openFlags);
-}
-
-status_t BNode::SetTo(const entry_ref *ref)
-{
-	std::string path;
-	status_t status = be_storage::ref_path(ref, &path);
-	return _SetToResolved(status, path.c_str(), O_RDONLY);
-}
-
-status_t BNode::SetTo(const BEntry *entry)
-{
-	if (entry == NULL || entry->InitCheck() != B_OK)
-		return _SetToResolved(B_BAD_VALUE, NULL, O_RDONLY);
-	return _SetToPath(entry->fPath, O_RDONLY);
-}
-
-status_t BNode::SetTo(const char *path)
-{
-	return _SetToPath(path, O_RDONLY);
-}
-
-status_t BNode::SetTo(const BDirectory *dir, const char *path)
-{
-	if (dir == NULL || dir->_Path() == NULL || path == NULL || path[0] == '/')
-		return _SetToResolved(B_BAD_VALUE, NULL, O_RDONLY);
-	return _SetToPath(be_storage::join_path(dir->_Path(), path).c_str(), O_RDONLY);
 }
 
 void BNode::Unset()
@@ -167,11 +113,8 @@ BNode &BNode::operator=(const BNode &node)
 		if (fd < 0)
 			status = be_storage::status_from_errno(errno);
 	}
-	if (status == B_OK && node.fPath != NULL) {
-		copy = strdup(node.fPath);
-		if (copy == NULL)
-			status = B_NO_MEMORY;
-	}
+	if (status == B_OK)
+		status = be_storage::replace_text(&copy, node.fPath);
 	if (status != B_OK && fd >= 0) {
 		close(fd);
 		fd = -1;

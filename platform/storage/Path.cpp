@@ -1,7 +1,6 @@
 // BPath: an absolute path, resolved by its text unless asked to resolve links too.
 #include <Path.h>
 
-#include <Directory.h>
 #include <Entry.h>
 
 #include "ErrnoToStatus.h"
@@ -53,18 +52,7 @@ BPath::BPath(const entry_ref *ref) : fStatus(B_NO_INIT), fName(NULL)
 	SetTo(ref);
 }
 
-BPath::BPath(const BEntry *entry) : fStatus(B_NO_INIT), fName(NULL)
-{
-	SetTo(entry);
-}
-
 BPath::BPath(const char *dir, const char *leaf, bool normalize) : fStatus(B_NO_INIT), fName(NULL)
-{
-	SetTo(dir, leaf, normalize);
-}
-
-BPath::BPath(const BDirectory *dir, const char *leaf, bool normalize)
-    : fStatus(B_NO_INIT), fName(NULL)
 {
 	SetTo(dir, leaf, normalize);
 }
@@ -91,17 +79,6 @@ status_t BPath::SetTo(const entry_ref *ref)
 	return SetTo(path.c_str());
 }
 
-status_t BPath::SetTo(const BEntry *entry)
-{
-	if (entry == NULL || entry->InitCheck() != B_OK) {
-		Unset();
-		fStatus = B_BAD_VALUE;
-		return fStatus;
-	}
-	std::string path = entry->fPath;
-	return SetTo(path.c_str());
-}
-
 status_t BPath::SetTo(const char *path, const char *leaf, bool normalize)
 {
 	std::string text;
@@ -116,27 +93,9 @@ status_t BPath::SetTo(const char *path, const char *leaf, bool normalize)
 		status = resolve_links(text, &text);
 
 	// path or leaf may point into fName itself, so the old text goes only now.
-	char *copy = NULL;
-	if (status == B_OK) {
-		copy = strdup(text.c_str());
-		if (copy == NULL)
-			status = B_NO_MEMORY;
-	}
-	free(fName);
-	fName = copy;
-	fStatus = status;
-	return status;
-}
-
-status_t BPath::SetTo(const BDirectory *dir, const char *leaf, bool normalize)
-{
-	if (dir == NULL || dir->_Path() == NULL) {
-		Unset();
-		fStatus = B_BAD_VALUE;
-		return fStatus;
-	}
-	std::string folder = dir->_Path();
-	return SetTo(folder.c_str(), leaf, normalize);
+	status_t copied = be_storage::replace_text(&fName, status == B_OK ? text.c_str() : NULL);
+	fStatus = status != B_OK ? status : copied;
+	return fStatus;
 }
 
 void BPath::Unset()
@@ -144,19 +103,6 @@ void BPath::Unset()
 	free(fName);
 	fName = NULL;
 	fStatus = B_NO_INIT;
-}
-
-status_t BPath::Append(const char *path, bool normalize)
-{
-	if (fStatus != B_OK)
-		return B_BAD_VALUE;
-	if (path == NULL || path[0] == '/')
-		return B_BAD_VALUE;
-	BPath appended;
-	status_t status = appended.SetTo(fName, path, normalize);
-	if (status == B_OK)
-		*this = appended;
-	return status;
 }
 
 const char *BPath::Path() const
@@ -183,49 +129,11 @@ status_t BPath::GetParent(BPath *path) const
 	return path->SetTo(folder.c_str());
 }
 
-bool BPath::operator==(const BPath &item) const
-{
-	return *this == item.fName;
-}
-
-bool BPath::operator==(const char *path) const
-{
-	if (fName == NULL || path == NULL)
-		return fName == path;
-	return strcmp(fName, path) == 0;
-}
-
-bool BPath::operator!=(const BPath &item) const
-{
-	return !(*this == item);
-}
-
-bool BPath::operator!=(const char *path) const
-{
-	return !(*this == path);
-}
-
 BPath &BPath::operator=(const BPath &item)
 {
 	if (this == &item)
 		return *this;
-	if (item.fName == NULL) {
-		Unset();
-		fStatus = item.fStatus;
-		return *this;
-	}
-	char *copy = strdup(item.fName);
-	free(fName);
-	fName = copy;
-	fStatus = copy != NULL ? item.fStatus : B_NO_MEMORY;
-	return *this;
-}
-
-BPath &BPath::operator=(const char *path)
-{
-	if (path == NULL)
-		Unset();
-	else
-		SetTo(path);
+	status_t copied = be_storage::replace_text(&fName, item.fName);
+	fStatus = copied != B_OK ? copied : item.fStatus;
 	return *this;
 }

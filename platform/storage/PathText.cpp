@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <vector>
@@ -97,4 +98,17 @@ bool be_storage::path_is_below(const std::string &path, const std::string &folde
 		return path.size() > 1 && path[0] == '/';
 	return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
 	       path[folder.size()] == '/';
+}
+
+status_t be_storage::replace_text(char **owned, const char *text)
+{
+	char *copy = NULL;
+	if (text != NULL) {
+		copy = strdup(text);
+		if (copy == NULL)
+			return B_NO_MEMORY;
+	}
+	free(*owned);
+	*owned = copy;
+	return B_OK;
 }

@@ -1,4 +1,5 @@
-// Kit-internal: paths as text, made absolute and resolved without touching the file system.
+// Kit-internal: paths as text, made absolute and resolved without touching the file system, and
+// the texts that the kit's objects own.
 #ifndef _PATH_TEXT_H
 #define _PATH_TEXT_H
 
@@ -24,6 +25,10 @@ bool split_path(const std::string &path, std::string *folder, std::string *leaf)
 
 // True when path lies strictly below folder (both absolute and resolved).
 bool path_is_below(const std::string &path, const std::string &folder);
+
+// Sets *owned to a copy of text of its own (NULL for NULL), freeing what it held; text may
+// point into *owned. When the copy cannot be made, *owned keeps its text: B_NO_MEMORY.
+status_t replace_text(char **owned, const char *text);
 
 } // namespace be_storage
 

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
@@ -49,6 +50,17 @@ private:
 	std::unique_ptr<scratch::Folder> fFolder;
 	std::string fRoot;
 };
+
+// What is at path itself, links not followed: "link", "folder", "file" or "" for nothing.
+inline std::string entryKind(const std::string &path)
+{
+	struct stat st;
+	if (lstat(path.c_str(), &st) != 0)
+		return "";
+	if (S_ISLNK(st.st_mode))
+		return "link";
+	return S_ISDIR(st.st_mode) ? "folder" : "file";
+}
 
 // Descriptors open in this process, to show that objects give theirs back.
 inline int openDescriptors()

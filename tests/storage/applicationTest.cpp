@@ -72,7 +72,7 @@ TEST_F(ApplicationTest, GetAppInfoNamesTheRunningExecutable)
 	BPath path;
 	ASSERT_EQ(entry.GetPath(&path), B_OK);
 	EXPECT_STREQ(path.Path(), self);
-	EXPECT_TRUE(entry.IsFile());
+	EXPECT_TRUE(entry.Exists());
 	EXPECT_EQ(app.GetAppInfo(nullptr), B_BAD_VALUE);
 }
 

@@ -100,9 +100,7 @@ struct LinkCase {
 	const char *name;
 	bool traverse;
 	const char *pathLeaf; // the leaf of GetPath
-	bool isLink;
-	bool isFile;
-	bool isFolder;
+	const char *kind;     // what is at that path, as entryKind tells it
 	status_t status;
 };
 
@@ -123,36 +121,31 @@ TEST_P(Links, AreFollowedOnlyWhenAskedTo)
 	BPath path;
 	ASSERT_EQ(entry.GetPath(&path), B_OK);
 	EXPECT_STREQ(path.Leaf(), c.pathLeaf);
-	EXPECT_EQ(entry.IsSymLink(), c.isLink);
-	EXPECT_EQ(entry.IsFile(), c.isFile);
-	EXPECT_EQ(entry.IsDirectory(), c.isFolder);
+	EXPECT_EQ(entryKind(path.Path()), c.kind);
 	EXPECT_TRUE(entry.Exists());
-	char name[B_FILE_NAME_LENGTH];
-	ASSERT_EQ(entry.GetName(name), B_OK);
-	EXPECT_STREQ(name, c.pathLeaf);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, Links,
-    ::testing::Values(LinkCase{"fileLink", false, "fileLink", true, false, false, B_OK},
-                      LinkCase{"folderLink", false, "folderLink", true, false, false, B_OK},
-                      LinkCase{"dangling", false, "dangling", true, false, false, B_OK},
-                      LinkCase{"fileLink", true, "file", false, true, false, B_OK},
-                      LinkCase{"folderLink", true, "folder", false, false, true, B_OK},
-                      LinkCase{"dangling", true, "", false, false, false, B_ENTRY_NOT_FOUND}));
+INSTANTIATE_TEST_SUITE_P(Table, Links,
+                         ::testing::Values(LinkCase{"fileLink", false, "fileLink", "link", B_OK},
+                                           LinkCase{"folderLink", false, "folderLink", "link",
+                                                    B_OK},
+                                           LinkCase{"dangling", false, "dangling", "link", B_OK},
+                                           LinkCase{"fileLink", true, "file", "file", B_OK},
+                                           LinkCase{"folderLink", true, "folder", "folder", B_OK},
+                                           LinkCase{"dangling", true, "", "", B_ENTRY_NOT_FOUND}));
 
 TEST_F(EntryTest, AnEntryThatDoesNotExistIsStillAnEntry)
 {
 	BEntry entry(at("missing").c_str());
 	ASSERT_EQ(entry.InitCheck(), B_OK);
 	EXPECT_FALSE(entry.Exists());
-	entry_ref ref;
-	ASSERT_EQ(entry.GetRef(&ref), B_OK);
-	EXPECT_STREQ(ref.name, "missing");
+	BPath path;
+	ASSERT_EQ(entry.GetPath(&path), B_OK);
+	EXPECT_STREQ(path.Path(), at("missing").c_str());
 	EXPECT_EQ(BEntry(at("gone/missing").c_str()).InitCheck(), B_ENTRY_NOT_FOUND);
 }
 
-TEST_F(EntryTest, GetParentGivesTheFolderAsEntryAndAsDirectory)
+TEST_F(EntryTest, GetParentGivesTheFolder)
 {
 	populate();
 	BEntry entry(at("folder/inner").c_str());
@@ -161,10 +154,6 @@ TEST_F(EntryTest, GetParentGivesTheFolderAsEntryAndAsDirectory)
 	BPath path;
 	ASSERT_EQ(parent.GetPath(&path), B_OK);
 	EXPECT_STREQ(path.Path(), at("folder").c_str());
-	BDirectory folder;
-	ASSERT_EQ(entry.GetParent(&folder), B_OK);
-	EXPECT_FALSE(folder.Contains("inner")) << "inner does not exist";
-	EXPECT_STREQ(folder._Path(), at("folder").c_str());
 
 	BEntry unset;
 	EXPECT_EQ(unset.GetParent(&parent), B_NO_INIT);

@@ -68,8 +68,11 @@ INSTANTIATE_TEST_SUITE_P(Table, WellKnownFolders,
                          ::testing::Values(WhichCase{B_USER_DIRECTORY, ""},
                                            WhichCase{B_USER_CONFIG_DIRECTORY, "/config"},
                                            WhichCase{B_USER_ADDONS_DIRECTORY, "/config/add-ons"},
-                                           WhichCase{B_USER_SETTINGS_DIRECTORY,
-                                                     "/config/settings"}));
+                                           WhichCase{B_USER_BOOT_DIRECTORY, "/config/boot"},
+                                           WhichCase{B_USER_FONTS_DIRECTORY, "/config/fonts"},
+                                           WhichCase{B_USER_LIB_DIRECTORY, "/config/lib"},
+                                           WhichCase{B_USER_SETTINGS_DIRECTORY, "/config/settings"},
+                                           WhichCase{B_USER_DESKBAR_DIRECTORY, "/config/be"}));
 
 TEST_F(FindDirectoryTest, TheUserAddOnsFolderIsValue3002)
 {
