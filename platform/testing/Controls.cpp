@@ -99,44 +99,60 @@ void be_testing::setModifiers(uint32 keys)
 	gModifiers.store(keys);
 }
 
-void be_testing::failCreation(const char *className, int nth)
+namespace
+{
+
+// Plans the event at field for the nth call or creation of name from now on; nth 0 cancels.
+void plan(std::map<std::string, Plan> Controls::*table, const char *name, int Plan::*field, int nth)
 {
 	Controls &c = controls();
 	std::lock_guard<std::mutex> guard(c.lock);
-	Plan &plan = c.creations[className];
-	plan.failAt = nth > 0 ? plan.count + nth : 0;
+	Plan &plan = (c.*table)[name];
+	plan.*field = nth > 0 ? plan.count + nth : 0;
+}
+
+int countOf(std::map<std::string, Plan> Controls::*table, const char *name)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	auto found = (c.*table).find(name);
+	return found == (c.*table).end() ? 0 : found->second.count;
+}
+
+// Whether the plan at field falls on the count just reached; a plan that does is used up.
+bool due(Plan &plan, int Plan::*field)
+{
+	if (plan.*field == 0 || plan.count != plan.*field)
+		return false;
+	plan.*field = 0;
+	return true;
+}
+
+} // namespace
+
+void be_testing::failCreation(const char *className, int nth)
+{
+	plan(&Controls::creations, className, &Plan::failAt, nth);
 }
 
 int be_testing::creations(const char *className)
 {
-	Controls &c = controls();
-	std::lock_guard<std::mutex> guard(c.lock);
-	auto found = c.creations.find(className);
-	return found == c.creations.end() ? 0 : found->second.count;
+	return countOf(&Controls::creations, className);
 }
 
 void be_testing::throwAt(const char *operation, int nth)
 {
-	Controls &c = controls();
-	std::lock_guard<std::mutex> guard(c.lock);
-	Plan &plan = c.operations[operation];
-	plan.throwAt = nth > 0 ? plan.count + nth : 0;
+	plan(&Controls::operations, operation, &Plan::throwAt, nth);
 }
 
 void be_testing::failAt(const char *operation, int nth)
 {
-	Controls &c = controls();
-	std::lock_guard<std::mutex> guard(c.lock);
-	Plan &plan = c.operations[operation];
-	plan.failAt = nth > 0 ? plan.count + nth : 0;
+	plan(&Controls::operations, operation, &Plan::failAt, nth);
 }
 
 int be_testing::calls(const char *operation)
 {
-	Controls &c = controls();
-	std::lock_guard<std::mutex> guard(c.lock);
-	auto found = c.operations.find(operation);
-	return found == c.operations.end() ? 0 : found->second.count;
+	return countOf(&Controls::operations, operation);
 }
 
 bool be_testing::enter(const char *operation)
@@ -148,14 +164,8 @@ bool be_testing::enter(const char *operation)
 		std::lock_guard<std::mutex> guard(c.lock);
 		Plan &plan = c.operations[operation];
 		plan.count++;
-		if (plan.throwAt != 0 && plan.count == plan.throwAt) {
-			plan.throwAt = 0;
-			raise = true;
-		}
-		if (plan.failAt != 0 && plan.count == plan.failAt) {
-			plan.failAt = 0;
-			fail = true;
-		}
+		raise = due(plan, &Plan::throwAt);
+		fail = due(plan, &Plan::failAt);
 	}
 	if (raise)
 		throw std::runtime_error(std::string("planned throw in ") + operation);
@@ -170,10 +180,7 @@ void *be_standin::allocate(const char *className, size_t size, bool nothrow)
 		std::lock_guard<std::mutex> guard(c.lock);
 		Plan &plan = c.creations[className];
 		plan.count++;
-		if (plan.failAt != 0 && plan.count == plan.failAt) {
-			plan.failAt = 0;
-			fail = true;
-		}
+		fail = due(plan, &Plan::failAt);
 	}
 	if (fail) {
 		if (nothrow)
@@ -185,7 +192,7 @@ void *be_standin::allocate(const char *className, size_t size, bool nothrow)
 	return ::operator new(size);
 }
 
-void be_standin::release(void *pointer) noexcept
+void be_standin::release(void *pointer) throw()
 {
 	::operator delete(pointer);
 }
