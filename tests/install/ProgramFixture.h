@@ -2,6 +2,8 @@
 #ifndef PROGRAM_FIXTURE_H
 #define PROGRAM_FIXTURE_H
 
+#include "AlertCheck.h"
+#include "Cases.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
@@ -9,25 +11,16 @@
 #include <sys/stat.h>
 #include <vector>
 
-struct Deliverable {
-	const char *word;   // the product word
+// Named by its product word.
+struct Deliverable : cases::Named {
 	const char *image;  // the built image
 	const char *suffix; // of its archives
 };
 
-inline void PrintTo(const Deliverable &d, std::ostream *out)
-{
-	*out << d.word;
-}
-
 inline std::vector<Deliverable> deliverables()
 {
-	return {{"Packlet", PACKLET_IMAGE, ".zip"}, {"Crushlet", CRUSHLET_IMAGE, ".tgz"}};
-}
-
-inline std::string deliverableName(const ::testing::TestParamInfo<Deliverable> &info)
-{
-	return info.param.word;
+	return {Deliverable{"Packlet", PACKLET_IMAGE, ".zip"},
+	        Deliverable{"Crushlet", CRUSHLET_IMAGE, ".tgz"}};
 }
 
 inline void copyFile(const std::string &from, const std::string &to)

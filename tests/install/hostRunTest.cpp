@@ -66,7 +66,7 @@ std::vector<AlertCase> alertCases()
 
 TEST_P(HostRun, TheLaunchAlertsAsTheUserSeesThem)
 {
-	std::string word = GetParam().word;
+	std::string word = GetParam().name;
 	scratch::writeFile(fFolder / "notes", "some notes");
 	for (const AlertCase &c : alertCases()) {
 		SCOPED_TRACE(c.label);
@@ -78,10 +78,8 @@ TEST_P(HostRun, TheLaunchAlertsAsTheUserSeesThem)
 		ASSERT_EQ(runOn(c.options, folder, entries), 0) << fOutput;
 		std::vector<json::Value> shown = alerts();
 		ASSERT_EQ(shown.size(), 1u) << fOutput;
-		EXPECT_EQ(shown[0]["title"].str(), word + " Error :\n");
-		EXPECT_EQ(shown[0]["text"].str(), withWord(c.text, word));
-		ASSERT_EQ(shown[0]["buttons"].array.size(), 1u);
-		EXPECT_EQ(shown[0]["buttons"][0].str(), "OK");
+		expectAlert(shown[0], word + " Error :\n", withWord(c.text, word), {"OK"}, kWidthAsUsual,
+		            kInfoAlert);
 		EXPECT_EQ(scratch::journalEvents(journal(), "window-shown").size(),
 		          c.windowShown ? 1u : 0u);
 		EXPECT_FALSE(scratch::exists(archive("notes")));
@@ -148,7 +146,7 @@ TEST_P(HostRun, AFailingArchiverIsReportedWithTheStopAlert)
 	    << fOutput;
 	std::vector<json::Value> shown = alerts();
 	ASSERT_EQ(shown.size(), 2u) << fOutput;
-	std::string word = GetParam().word;
+	std::string word = GetParam().name;
 	EXPECT_EQ(shown[0]["title"].str(), word + "0.7.5");
 	EXPECT_EQ(shown[0]["text"].str(), word + "0.7.5 : Error during creation of zip archive.");
 	EXPECT_EQ(shown[0]["type"].num(), 4);
@@ -166,7 +164,7 @@ TEST_P(HostRun, TheWindowIsShownCountedAndClosed)
 	ASSERT_FALSE(lines.empty());
 	const json::Value &shown = lines.front();
 	ASSERT_EQ(shown["event"].str(), "window-shown");
-	EXPECT_EQ(shown["title"].str(), std::string(GetParam().word) + " Status");
+	EXPECT_EQ(shown["title"].str(), std::string(GetParam().name) + " Status");
 	EXPECT_EQ(shown["frame"][0].num(), 386.5);
 	EXPECT_EQ(shown["frame"][1].num(), 303.5);
 	EXPECT_EQ(shown["frame"][2].num(), 666.5);
@@ -187,6 +185,6 @@ TEST_P(HostRun, TheWindowIsShownCountedAndClosed)
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, HostRun, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+                         cases::CaseName());
 
 } // namespace

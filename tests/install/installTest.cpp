@@ -15,9 +15,9 @@ class Install : public ProgramTest
 protected:
 	void SetUp() override
 	{
-		fImage = fPlace / GetParam().word;
+		fImage = fPlace / GetParam().name;
 		copyFile(GetParam().image, fImage);
-		fInstalled = trackerFolder() + "/" + GetParam().word;
+		fInstalled = trackerFolder() + "/" + GetParam().name;
 	}
 
 	void expectOnlyThePrompt(int answer)
@@ -31,13 +31,9 @@ protected:
 	{
 		std::vector<json::Value> shown = alerts();
 		ASSERT_EQ(shown.size(), 2u) << fOutput;
-		EXPECT_EQ(shown[1]["title"].str(), std::string(GetParam().word) + " Error :\n");
-		EXPECT_EQ(shown[1]["text"].str(),
-		          "Couldn't toss the directories and the file as expected.");
-		ASSERT_EQ(shown[1]["buttons"].array.size(), 1u);
-		EXPECT_EQ(shown[1]["buttons"][0].str(), "OK");
-		EXPECT_EQ(shown[1]["width"].num(), 0);
-		EXPECT_EQ(shown[1]["type"].num(), 1);
+		expectAlert(shown[1], std::string(GetParam().name) + " Error :\n",
+		            "Couldn't toss the directories and the file as expected.", {"OK"},
+		            kWidthAsUsual, kInfoAlert);
 	}
 
 	scratch::Folder fPlace;
@@ -50,17 +46,11 @@ TEST_P(Install, ThePromptSaysWhereTheExecutableBelongs)
 	ASSERT_EQ(runImage(fImage, "0"), 0) << fOutput;
 	std::vector<json::Value> shown = alerts();
 	ASSERT_EQ(shown.size(), 1u);
-	std::string word = GetParam().word;
-	EXPECT_EQ(shown[0]["title"].str(), word);
-	EXPECT_EQ(shown[0]["text"].str(), "Thanks for using " + word + " 0.7.5 !\n\nPlease move the " +
-	                                      word +
-	                                      " executable into\n/boot/home/config/add-ons/Tracker/\n"
-	                                      "and try again !");
-	ASSERT_EQ(shown[0]["buttons"].array.size(), 2u);
-	EXPECT_EQ(shown[0]["buttons"][0].str(), "Don't Touch Me !");
-	EXPECT_EQ(shown[0]["buttons"][1].str(), "Install Myself !");
-	EXPECT_EQ(shown[0]["width"].num(), 1);
-	EXPECT_EQ(shown[0]["type"].num(), 1);
+	std::string word = GetParam().name;
+	expectAlert(shown[0], word,
+	            "Thanks for using " + word + " 0.7.5 !\n\nPlease move the " + word +
+	                " executable into\n/boot/home/config/add-ons/Tracker/\nand try again !",
+	            {"Don't Touch Me !", "Install Myself !"}, kWidthFixed, kInfoAlert);
 }
 
 TEST_P(Install, DeclinedLeavesEverythingAsItWas)
@@ -122,7 +112,7 @@ TEST_P(Install, AMoveThatFailsLeavesTheImageWhereItWas)
 		GTEST_SKIP() << "no second file system to move across";
 	char place[] = "/dev/shm/packlet-image-XXXXXX";
 	ASSERT_NE(mkdtemp(place), nullptr);
-	std::string image = std::string(place) + "/" + GetParam().word;
+	std::string image = std::string(place) + "/" + GetParam().name;
 	copyFile(GetParam().image, image);
 	int status = runImage(image, "1");
 	bool stayed = scratch::exists(image);
@@ -150,15 +140,15 @@ TEST_P(Install, OnceInstalledTheHostFindsAndRunsIt)
 {
 	ASSERT_EQ(runImage(fImage, "1"), 0) << fOutput;
 	ASSERT_EQ(runHost({"--list"}), 0) << fOutput;
-	EXPECT_NE(fOutput.find(GetParam().word), std::string::npos) << fOutput;
+	EXPECT_NE(fOutput.find(GetParam().name), std::string::npos) << fOutput;
 
 	scratch::Folder folder;
 	scratch::writeFile(folder / "notes", "some notes");
-	ASSERT_EQ(runHost({GetParam().word, folder.path(), "notes"}), 0) << fOutput;
+	ASSERT_EQ(runHost({GetParam().name, folder.path(), "notes"}), 0) << fOutput;
 	EXPECT_TRUE(scratch::exists(folder / (std::string("notes") + GetParam().suffix))) << fOutput;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, Install, ::testing::ValuesIn(deliverables()),
-                         deliverableName);
+                         cases::CaseName());
 
 } // namespace

@@ -5,11 +5,11 @@
 #include "Run.h"
 #include "Scratch.h"
 
+#include "Profile.h"
 #include <AppDefs.h>
 #include <Entry.h>
 #include <Message.h>
 #include <PlatformTesting.h>
-#include "Profile.h"
 
 #include <gtest/gtest.h>
 #include <string>

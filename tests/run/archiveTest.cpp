@@ -1,6 +1,8 @@
 // Archiving entries with the real archivers: placement, contents, names that fight the shell,
 // failures.
+#include "AlertCheck.h"
 #include "ArchiveProfile.h"
+#include "Cases.h"
 #include "RunFixture.h"
 
 #include <InterfaceDefs.h>
@@ -164,15 +166,9 @@ TEST_F(ArchiveTest, EntriesLandBesideThemselvesInTheirOwnFolders)
 	EXPECT_EQ(archiveMembers(at("right/two" + archiveSuffix())), std::vector<std::string>{"two"});
 }
 
-struct NameCase {
-	const char *label;
-	std::string name;
+struct NameCase : cases::Named {
+	std::string entry;
 };
-
-void PrintTo(const NameCase &c, std::ostream *out)
-{
-	*out << c.label;
-}
 
 class HostileName : public ArchiveTest, public ::testing::WithParamInterface<NameCase>
 {
@@ -181,7 +177,7 @@ class HostileName : public ArchiveTest, public ::testing::WithParamInterface<Nam
 // Each name reaches the archiver as exactly itself, and no part of it ever runs.
 TEST_P(HostileName, IsArchivedUnderExactlyItsName)
 {
-	const std::string &name = GetParam().name;
+	const std::string &name = GetParam().entry;
 	scratch::writeFile(at(name), "content of " + name);
 	run({name});
 	std::string archiveName = name + archiveSuffix();
@@ -206,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"notUtf8", "caf\xe9 \xff\xfe"},
                       NameCase{"longest", std::string(255 - 4, 'n')},
                       NameCase{"longestQuotes", std::string(255 - 4, '\'')}),
-    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.label); });
+    cases::CaseName());
 
 // A 255-byte name is the longest the file system allows, so no archive name can be longer than
 // it: the command still carries the whole name, and the failure is told.
@@ -226,17 +222,11 @@ TEST_F(ArchiveTest, ANameOfTheLongestLengthReachesTheArchiverWhole)
 	EXPECT_EQ(stopAlerts().size(), 1u) << "an archive name past the file system's limit fails";
 }
 
-struct FailureCase {
-	const char *label;
+struct FailureCase : cases::Named {
 	const char *profile; // the deliverable the case is for
 	const char *tool;
 	bool missing; // the tool is not on the search path at all
 };
-
-void PrintTo(const FailureCase &c, std::ostream *out)
-{
-	*out << c.label;
-}
 
 class ArchiverFailure : public ArchiveTest, public ::testing::WithParamInterface<FailureCase>
 {
@@ -265,13 +255,8 @@ TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 
 	std::vector<json::Value> alerts = stopAlerts();
 	ASSERT_EQ((int)alerts.size(), expectedFailures);
-	for (const json::Value &alert : alerts) {
-		EXPECT_EQ(alert["text"].str(), kFailureText);
-		ASSERT_EQ(alert["buttons"].array.size(), 1u);
-		EXPECT_EQ(alert["buttons"][0].str(), "OK");
-		EXPECT_EQ(alert["type"].num(), 4);
-		EXPECT_EQ(alert["width"].num(), 0);
-	}
+	for (const json::Value &alert : alerts)
+		expectAlert(alert, kFailureTitle, kFailureText, {"OK"}, kWidthAsUsual, kStopAlert);
 	if (!c.missing) {
 		EXPECT_EQ(archiveMembers(at("second" + archiveSuffix())),
 		          std::vector<std::string>{"second"});
@@ -297,9 +282,7 @@ std::vector<FailureCase> failureCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
-                         [](const ::testing::TestParamInfo<FailureCase> &info) {
-	                         return std::string(info.param.label);
-                         });
+                         cases::CaseName());
 
 // tar into gzip once hid tar's failure behind gzip's success.
 TEST_F(ArchiveTest, AnEntryThatIsGoneFailsItsArchive)
@@ -394,14 +377,13 @@ TEST_F(ArchiveTest, ATakenNameIsNeverReplacedNorAddedTo)
 
 TEST_F(ArchiveTest, ShiftStampsTheArchiveWithTheLocalDate)
 {
-	setenv("TZ", "JST-9", 1);
-	tzset();
-	be_testing::setClock(990043200); // 2001-05-16 20:00 UTC, the 17th in Tokyo
-	be_testing::setModifiers(B_SHIFT_KEY);
-	scratch::writeFile(at("notes"), "1");
-	run({"notes"});
-	unsetenv("TZ");
-	tzset();
+	{
+		scratch::TimeZone tokyo("JST-9");
+		be_testing::setClock(990043200); // 2001-05-16 20:00 UTC, the 17th in Tokyo
+		be_testing::setModifiers(B_SHIFT_KEY);
+		scratch::writeFile(at("notes"), "1");
+		run({"notes"});
+	}
 	EXPECT_EQ(archiveMembers(at("2001-05-17.notes" + archiveSuffix())),
 	          std::vector<std::string>{"notes"});
 }

@@ -2,6 +2,9 @@
 #include "RecordingPack.h"
 #include "RunFixture.h"
 
+#include "AlertCheck.h"
+#include "Cases.h"
+
 #include <InterfaceDefs.h>
 
 #include <algorithm>
@@ -27,17 +30,11 @@ protected:
 	}
 };
 
-struct KeysCase {
-	const char *name;
+struct KeysCase : cases::Named {
 	uint32 keys;
 	bool datePrefix;
 	bool dateSuffix;
 };
-
-void PrintTo(const KeysCase &c, std::ostream *out)
-{
-	*out << c.name;
-}
 
 class ModifierKeys : public EntryTest, public ::testing::WithParamInterface<KeysCase>
 {
@@ -61,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeysCase{"control", B_CONTROL_KEY, false, true},
                       KeysCase{"both", B_SHIFT_KEY | B_CONTROL_KEY, true, true},
                       KeysCase{"others", B_COMMAND_KEY | B_OPTION_KEY, false, false}),
-    [](const ::testing::TestParamInfo<KeysCase> &info) { return std::string(info.param.name); });
+    cases::CaseName());
 
 TEST_F(EntryTest, MachineOffShowsOnlyTheAlert)
 {
@@ -76,15 +73,12 @@ TEST_F(EntryTest, MachineOffShowsOnlyTheAlert)
 }
 
 // Each early ending shows its one alert while the window is up, then closes the window.
-struct EndingCase {
-	const char *name;
+struct EndingCase : cases::Named {
+	const char *launch;  // the launch folder's name below the scratch folder; "" for itself
+	bool withRefs;       // whether the message has a "refs" field
+	const char *failing; // the operation that fails once, or nullptr
 	const char *text;
 };
-
-void PrintTo(const EndingCase &c, std::ostream *out)
-{
-	*out << c.name;
-}
 
 class EarlyEnding : public EntryTest, public ::testing::WithParamInterface<EndingCase>
 {
@@ -93,39 +87,29 @@ class EarlyEnding : public EntryTest, public ::testing::WithParamInterface<Endin
 TEST_P(EarlyEnding, ShowsItsAlertBetweenTheWindowAndItsClosing)
 {
 	const EndingCase &c = GetParam();
-	std::string name = c.name;
 	scratch::writeFile(at("notes"), "text");
-	if (name == "noRefs") {
-		run({}, "", false);
-	} else if (name == "launchedFromAFile") {
-		run({"notes"}, at("notes"));
-	} else if (name == "launchedFromAMissingFolder") {
-		run({"notes"}, at("gone"));
-	} else {
-		be_testing::failAt("BDirectory::GetEntry", 1);
-		run({"notes"});
-	}
+	if (c.failing != nullptr)
+		be_testing::failAt(c.failing, 1);
+	run({"notes"}, c.launch[0] != '\0' ? at(c.launch) : "", c.withRefs);
 	EXPECT_EQ(eventNames(), (std::vector<std::string>{"window-shown", "alert", "window-closed"}));
 	std::vector<json::Value> alerts = events("alert");
 	ASSERT_EQ(alerts.size(), 1u);
-	EXPECT_EQ(alerts[0]["title"].str(), kErrorTitle);
-	EXPECT_EQ(alerts[0]["text"].str(), c.text);
-	ASSERT_EQ(alerts[0]["buttons"].array.size(), 1u);
-	EXPECT_EQ(alerts[0]["buttons"][0].str(), "OK");
-	EXPECT_EQ(alerts[0]["width"].num(), 0);
-	EXPECT_EQ(alerts[0]["type"].num(), 1);
+	expectAlert(alerts[0], kErrorTitle, c.text, {"OK"}, kWidthAsUsual, kInfoAlert);
 	EXPECT_TRUE(gPackCalls.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Endings, EarlyEnding,
-    ::testing::Values(
-        EndingCase{"noRefs", "Please select a file or a directory to compress !"},
-        EndingCase{"launchedFromAFile", "You must launch " PRODUCT_WORD " from folders."},
-        EndingCase{"launchedFromAMissingFolder", "You must launch " PRODUCT_WORD " from folders."},
-        EndingCase{"folderEntryUnavailable",
-                   "Sorry, I cannot access the folder while launching " PRODUCT_WORD}),
-    [](const ::testing::TestParamInfo<EndingCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(EndingCase{"noRefs", "", false, nullptr,
+                                 "Please select a file or a directory to compress !"},
+                      EndingCase{"launchedFromAFile", "notes", true, nullptr,
+                                 "You must launch " PRODUCT_WORD " from folders."},
+                      EndingCase{"launchedFromAMissingFolder", "gone", true, nullptr,
+                                 "You must launch " PRODUCT_WORD " from folders."},
+                      EndingCase{
+                          "folderEntryUnavailable", "", true, "BDirectory::GetEntry",
+                          "Sorry, I cannot access the folder while launching " PRODUCT_WORD}),
+    cases::CaseName());
 
 std::vector<std::string> trailingTexts(const std::vector<json::Value> &bars)
 {
@@ -174,15 +158,10 @@ TEST_F(EntryTest, AnIndexThatCannotBeFetchedStillAdvancesTheBar)
 	          (std::vector<std::string>{"0 of 3", "1 of 3", "2 of 3"}));
 }
 
-struct ThrowCase {
+struct ThrowCase : cases::Named {
 	int total;
 	int throwing; // 1-based entry at which the archiving throws
 };
-
-void PrintTo(const ThrowCase &c, std::ostream *out)
-{
-	*out << "entry " << c.throwing << " of " << c.total;
-}
 
 class ExceptionInTheWalk : public EntryTest, public ::testing::WithParamInterface<ThrowCase>
 {
@@ -217,7 +196,9 @@ TEST_P(ExceptionInTheWalk, AbandonsTheRestAndSaysSo)
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, ExceptionInTheWalk,
-                         ::testing::Values(ThrowCase{3, 1}, ThrowCase{3, 2}, ThrowCase{3, 3}));
+                         ::testing::Values(ThrowCase{"first", 3, 1}, ThrowCase{"second", 3, 2},
+                                           ThrowCase{"last", 3, 3}),
+                         cases::CaseName());
 
 TEST_F(EntryTest, AnExceptionOfThePlatformInTheWalkIsCaughtToo)
 {
@@ -229,16 +210,11 @@ TEST_F(EntryTest, AnExceptionOfThePlatformInTheWalkIsCaughtToo)
 	EXPECT_EQ(alertTexts(), std::vector<std::string>{PRODUCT_WORD " v.0.7.5 :\n1 error detected."});
 }
 
-struct SummaryCase {
+struct SummaryCase : cases::Named {
 	int entries;
 	int errorsEach;
 	const char *text;
 };
-
-void PrintTo(const SummaryCase &c, std::ostream *out)
-{
-	*out << c.entries << " entries, " << c.errorsEach << " errors each";
-}
 
 class ErrorSummary : public EntryTest, public ::testing::WithParamInterface<SummaryCase>
 {
@@ -262,9 +238,11 @@ TEST_P(ErrorSummary, CountsTheErrorsOfTheRun)
 
 INSTANTIATE_TEST_SUITE_P(
     Counts, ErrorSummary,
-    ::testing::Values(SummaryCase{2, 0, ""},
-                      SummaryCase{1, 1, PRODUCT_WORD " v.0.7.5 :\n1 error detected."},
-                      SummaryCase{3, 1, PRODUCT_WORD " v.0.7.5 :\n3 errors detected."}));
+    ::testing::Values(SummaryCase{"noErrors", 2, 0, ""},
+                      SummaryCase{"oneError", 1, 1, PRODUCT_WORD " v.0.7.5 :\n1 error detected."},
+                      SummaryCase{"threeErrors", 3, 1,
+                                  PRODUCT_WORD " v.0.7.5 :\n3 errors detected."}),
+    cases::CaseName());
 
 TEST_F(EntryTest, AnExceptionOutsideTheWalkNeverReachesTheCaller)
 {

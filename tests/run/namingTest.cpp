@@ -1,5 +1,6 @@
 // Naming the archive and quoting names for the shell.
 #include "ArchiveProfile.h"
+#include "Cases.h"
 #include "Run.h"
 #include "Scratch.h"
 
@@ -27,19 +28,13 @@ struct Existing {
 	Kind kind;
 };
 
-struct NameCase {
-	const char *label;
+struct NameCase : cases::Named {
 	std::string entry;
 	std::vector<Existing> existing;
 	Keys keys;
 	time_t now;
 	std::string expected; // "%" stands for the suffix
 };
-
-void PrintTo(const NameCase &c, std::ostream *out)
-{
-	*out << c.label;
-}
 
 std::string withSuffix(const std::string &pattern)
 {
@@ -55,18 +50,9 @@ const time_t k5January2002 = 1010188800; // 2002-01-05 00:00 UTC: 09:00 in Tokyo
 class UniqueName : public ::testing::TestWithParam<NameCase>
 {
 protected:
-	void SetUp() override
-	{
-		be_testing::reset();
-		setenv("TZ", "JST-9", 1);
-		tzset();
-	}
-	void TearDown() override
-	{
-		unsetenv("TZ");
-		tzset();
-		be_testing::reset();
-	}
+	void SetUp() override { be_testing::reset(); }
+	void TearDown() override { be_testing::reset(); }
+	scratch::TimeZone fZone{"JST-9"};
 	scratch::Folder fFolder;
 };
 
@@ -136,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "2001-05-17.notes.1%"},
         NameCase{"twoDigitDayControl", "notes", {}, Control, k5January2002, "notes_05012002%"},
         NameCase{"twoDigitDayShift", "notes", {}, Shift, k5January2002, "2002-01-05.notes%"}),
-    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.label); });
+    cases::CaseName());
 
 // The archiver adds to an archive that is there, so a folder that cannot be listed must not
 // make every name look free.

@@ -1,5 +1,6 @@
 // The status window: where it opens, how its rows are laid out, how it resizes, and giving up.
 #include "ArchiveProfile.h"
+#include "Cases.h"
 #include "RunFixture.h"
 
 #include <Screen.h>
@@ -40,18 +41,13 @@ protected:
 	SState fState = {};
 };
 
-struct ScreenCase {
+struct ScreenCase : cases::Named {
 	int32 width;
 	int32 height;
 	float left;
 	float top;
 	float maxWidth;
 };
-
-void PrintTo(const ScreenCase &c, std::ostream *out)
-{
-	*out << c.width << "x" << c.height;
-}
 
 class WindowPlacement : public StatusWindow, public ::testing::WithParamInterface<ScreenCase>
 {
@@ -82,9 +78,11 @@ TEST_P(WindowPlacement, OpensNearTheMiddleOfTheScreen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowPlacement,
-                         ::testing::Values(ScreenCase{1024, 768, 386.5f, 303.5f, 1003},
-                                           ScreenCase{800, 600, 274.5f, 219.5f, 779},
-                                           ScreenCase{1920, 1080, 834.5f, 459.5f, 1899}));
+                         ::testing::Values(ScreenCase{"1024x768", 1024, 768, 386.5f, 303.5f, 1003},
+                                           ScreenCase{"800x600", 800, 600, 274.5f, 219.5f, 779},
+                                           ScreenCase{"1920x1080", 1920, 1080, 834.5f, 459.5f,
+                                                      1899}),
+                         cases::CaseName());
 
 TEST_F(StatusWindow, HoldsTheCreditLineTheFieldsAndTheBarInOrder)
 {
@@ -121,16 +119,10 @@ TEST_F(StatusWindow, HoldsTheCreditLineTheFieldsAndTheBarInOrder)
 	fState.window->Unlock();
 }
 
-struct HeightsCase {
-	const char *label;
+struct HeightsCase : cases::Named {
 	std::vector<float>
 	    fieldHeights; // as the four fields give themselves, in order; empty: the font's
 };
-
-void PrintTo(const HeightsCase &c, std::ostream *out)
-{
-	*out << c.label;
-}
 
 class RowLayout : public StatusWindow, public ::testing::WithParamInterface<HeightsCase>
 {
@@ -163,19 +155,12 @@ INSTANTIATE_TEST_SUITE_P(Heights, RowLayout,
                          ::testing::Values(HeightsCase{"fontHeights", {}},
                                            HeightsCase{"tallFirst", {30, 12, 40, 8}},
                                            HeightsCase{"shortFirst", {8, 30, 30, 30}}),
-                         [](const ::testing::TestParamInfo<HeightsCase> &info) {
-	                         return std::string(info.param.label);
-                         });
+                         cases::CaseName());
 
-struct FontCase {
+struct FontCase : cases::Named {
 	uint32 points;
 	bool labelsUnder20;
 };
-
-void PrintTo(const FontCase &c, std::ostream *out)
-{
-	*out << c.points << " points";
-}
 
 class Divider : public StatusWindow, public ::testing::WithParamInterface<FontCase>
 {
@@ -198,8 +183,10 @@ TEST_P(Divider, ClearsTheWidestLabel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, Divider,
-                         ::testing::Values(FontCase{12, false}, FontCase{30, false},
-                                           FontCase{4, true}));
+                         ::testing::Values(FontCase{"12points", 12, false},
+                                           FontCase{"30points", 30, false},
+                                           FontCase{"4points", 4, true}),
+                         cases::CaseName());
 
 TEST_F(StatusWindow, WideningStretchesTheRowsAndNeverTheHeight)
 {
@@ -233,15 +220,10 @@ TEST_F(StatusWindow, WideningStretchesTheRowsAndNeverTheHeight)
 	fState.window->Unlock();
 }
 
-struct FailingPart {
+struct FailingPart : cases::Named {
 	const char *className;
 	int nth;
 };
-
-void PrintTo(const FailingPart &c, std::ostream *out)
-{
-	*out << c.className << " " << c.nth;
-}
 
 class GivingUp : public InProcessRun, public ::testing::WithParamInterface<FailingPart>
 {
@@ -266,15 +248,16 @@ TEST_P(GivingUp, ShowsNoWindowAndArchivesAllTheSame)
 	EXPECT_EQ(archiveMembers(at("notes" + archiveSuffix())), std::vector<std::string>{"notes"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parts, GivingUp,
-    ::testing::Values(FailingPart{"BWindow", 1}, FailingPart{"BView", 1},
-                      FailingPart{"BStringView", 1}, FailingPart{"BTextControl", 1},
-                      FailingPart{"BTextControl", 2}, FailingPart{"BTextControl", 3},
-                      FailingPart{"BTextControl", 4}, FailingPart{"BStatusBar", 1}),
-    [](const ::testing::TestParamInfo<FailingPart> &info) {
-	    return std::string(info.param.className) + std::to_string(info.param.nth);
-    });
+INSTANTIATE_TEST_SUITE_P(Parts, GivingUp,
+                         ::testing::Values(FailingPart{"BWindow1", "BWindow", 1},
+                                           FailingPart{"BView1", "BView", 1},
+                                           FailingPart{"BStringView1", "BStringView", 1},
+                                           FailingPart{"BTextControl1", "BTextControl", 1},
+                                           FailingPart{"BTextControl2", "BTextControl", 2},
+                                           FailingPart{"BTextControl3", "BTextControl", 3},
+                                           FailingPart{"BTextControl4", "BTextControl", 4},
+                                           FailingPart{"BStatusBar1", "BStatusBar", 1}),
+                         cases::CaseName());
 
 // Over a run the bar counts from 0 and is full when the last entry's turn begins.
 TEST_F(InProcessRun, TheWindowFollowsARunAndClosesBeforeItEnds)

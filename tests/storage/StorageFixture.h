@@ -2,6 +2,7 @@
 #ifndef TESTS_STORAGE_FIXTURE_H
 #define TESTS_STORAGE_FIXTURE_H
 
+#include "Cases.h"
 #include "Scratch.h"
 
 #include <PlatformTesting.h>

@@ -163,10 +163,9 @@ TEST_F(EntryTest, GetParentGivesTheFolder)
 
 // MoveTo of the entry "source" (a file, or a folder) into "target", with or without a name
 // of its own, onto a name that is free, a file or a folder.
-struct MoveCase {
-	const char *label;
+struct MoveCase : cases::Named {
 	bool sourceIsFolder;
-	const char *name;     // nullptr keeps the leaf
+	const char *newName;  // nullptr keeps the leaf
 	const char *occupant; // "", "file", "emptyFolder" or "fullFolder" at the target name
 	bool clobber;
 	status_t expected;
@@ -186,7 +185,7 @@ TEST_P(MoveTo, ReplacesOnlyWhenClobbering)
 		scratch::writeFile(at("source"), "moved");
 	}
 	scratch::makeFolder(at("target"));
-	std::string leaf = c.name != nullptr ? c.name : "source";
+	std::string leaf = c.newName != nullptr ? c.newName : "source";
 	std::string destination = at("target/" + leaf);
 	std::string occupant = c.occupant;
 	if (occupant == "file")
@@ -200,7 +199,7 @@ TEST_P(MoveTo, ReplacesOnlyWhenClobbering)
 
 	BEntry entry(at("source").c_str());
 	BDirectory target(at("target").c_str());
-	ASSERT_EQ(entry.MoveTo(&target, c.name, c.clobber), c.expected);
+	ASSERT_EQ(entry.MoveTo(&target, c.newName, c.clobber), c.expected);
 	BPath path;
 	ASSERT_EQ(entry.GetPath(&path), B_OK);
 	if (c.expected == B_OK) {
@@ -237,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"folderOntoEmptyFolderReplaces", true, nullptr, "emptyFolder", true, B_OK},
         MoveCase{"folderOntoFullFolderRefused", true, nullptr, "fullFolder", true,
                  B_DIRECTORY_NOT_EMPTY}),
-    [](const ::testing::TestParamInfo<MoveCase> &info) { return std::string(info.param.label); });
+    cases::CaseName());
 
 TEST_F(EntryTest, MoveToMovesALinkAndNotWhatItPointsAt)
 {

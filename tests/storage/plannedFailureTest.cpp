@@ -17,8 +17,7 @@ namespace
 
 // One operation, run on the neighbours of populate(), and what it gives when a failure is
 // planned (as a status; Contains gives 1 for true).
-struct Operation {
-	const char *name;
+struct Operation : cases::Named {
 	std::function<status_t(const std::string &root)> call;
 	status_t planned;
 };
@@ -130,11 +129,6 @@ const Operation kOperations[] = {
      B_ENTRY_NOT_FOUND},
 };
 
-void PrintTo(const Operation &op, std::ostream *out)
-{
-	*out << op.name;
-}
-
 class PlannedFailure : public StorageTest, public ::testing::WithParamInterface<Operation>
 {
 protected:
@@ -169,12 +163,6 @@ TEST_P(PlannedFailure, AFailureGivesTheOperationsCode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PlannedFailure, ::testing::ValuesIn(kOperations),
-                         [](const ::testing::TestParamInfo<Operation> &info) {
-	                         std::string name = info.param.name;
-	                         for (char &c : name)
-		                         if (c == ':')
-			                         c = '_';
-	                         return name;
-                         });
+                         cases::CaseName());
 
 } // namespace

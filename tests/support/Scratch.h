@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -86,6 +87,35 @@ inline bool exists(const std::string &path)
 	struct stat info;
 	return lstat(path.c_str(), &info) == 0;
 }
+
+// The time zone set for as long as the object lives; the one before it, or none, comes back.
+class TimeZone
+{
+public:
+	explicit TimeZone(const char *zone)
+	{
+		const char *before = getenv("TZ");
+		fHad = before != nullptr;
+		if (fHad)
+			fBefore = before;
+		setenv("TZ", zone, 1);
+		tzset();
+	}
+	~TimeZone()
+	{
+		if (fHad)
+			setenv("TZ", fBefore.c_str(), 1);
+		else
+			unsetenv("TZ");
+		tzset();
+	}
+	TimeZone(const TimeZone &) = delete;
+	TimeZone &operator=(const TimeZone &) = delete;
+
+private:
+	bool fHad = false;
+	std::string fBefore;
+};
 
 // The names in a folder, sorted, "." and ".." left out.
 std::vector<std::string> listFolder(const std::string &path);
