@@ -43,7 +43,7 @@ ThreadTable &table()
 
 thread_local thread_id tCurrentId = 0;
 
-void *threadEntry(void *argument)
+void *thread_entry(void *argument)
 {
 	std::shared_ptr<ThreadRecord> record = *static_cast<std::shared_ptr<ThreadRecord> *>(argument);
 	delete static_cast<std::shared_ptr<ThreadRecord> *>(argument);
@@ -93,7 +93,7 @@ extern "C" status_t resume_thread(thread_id thread)
 	if (created) {
 		pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
 		pthread_t handle;
-		created = pthread_create(&handle, &attributes, threadEntry, argument) == 0;
+		created = pthread_create(&handle, &attributes, thread_entry, argument) == 0;
 		pthread_attr_destroy(&attributes);
 	}
 	if (!created) {

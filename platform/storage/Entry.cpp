@@ -126,12 +126,10 @@ status_t BEntry::GetParent(BEntry *entry) const
 		return kPlannedFailure;
 	if (entry == NULL)
 		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return B_NO_INIT;
-	// The root has no folder above it.
 	std::string folder;
-	if (!be_storage::split_path(fPath, &folder, NULL))
-		return B_ENTRY_NOT_FOUND;
+	status_t status = be_storage::parent_folder(fStatus, fPath, &folder);
+	if (status != B_OK)
+		return status;
 	return entry->_SetTo(folder.c_str(), false);
 }
 

@@ -121,11 +121,10 @@ status_t BPath::GetParent(BPath *path) const
 {
 	if (path == NULL)
 		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return B_NO_INIT;
 	std::string folder;
-	if (!be_storage::split_path(fName, &folder, NULL))
-		return B_ENTRY_NOT_FOUND;
+	status_t status = be_storage::parent_folder(fStatus, fName, &folder);
+	if (status != B_OK)
+		return status;
 	return path->SetTo(folder.c_str());
 }
 

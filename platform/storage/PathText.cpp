@@ -92,6 +92,15 @@ bool be_storage::split_path(const std::string &path, std::string *folder, std::s
 	return true;
 }
 
+status_t be_storage::parent_folder(status_t status, const char *path, std::string *folder)
+{
+	if (status != B_OK)
+		return B_NO_INIT;
+	if (!split_path(path, folder, NULL))
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
 bool be_storage::path_is_below(const std::string &path, const std::string &folder)
 {
 	if (folder == "/")

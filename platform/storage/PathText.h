@@ -23,6 +23,10 @@ std::string join_path(const std::string &folder, const char *leaf);
 // which has neither.
 bool split_path(const std::string &path, std::string *folder, std::string *leaf);
 
+// The folder above path, the path of an object whose state is status: B_NO_INIT unless status
+// is B_OK, B_ENTRY_NOT_FOUND for the root, which has none.
+status_t parent_folder(status_t status, const char *path, std::string *folder);
+
 // True when path lies strictly below folder (both absolute and resolved).
 bool path_is_below(const std::string &path, const std::string &folder);
 

@@ -30,7 +30,7 @@ struct Controls {
 
 // A program started by itself has no test to plan its failures, so BE_FAIL_CREATION plans them:
 // "Class:N[,Class:N]...", the Nth creation of Class on the heap fails.
-Controls *plannedFromEnvironment()
+Controls *planned_from_environment()
 {
 	Controls *c = new Controls;
 	const char *plans = getenv("BE_FAIL_CREATION");
@@ -54,7 +54,7 @@ Controls *plannedFromEnvironment()
 
 Controls &controls()
 {
-	static Controls *instance = plannedFromEnvironment();
+	static Controls *instance = planned_from_environment();
 	return *instance;
 }
 
@@ -111,7 +111,7 @@ void plan(std::map<std::string, Plan> Controls::*table, const char *name, int Pl
 	plan.*field = nth > 0 ? plan.count + nth : 0;
 }
 
-int countOf(std::map<std::string, Plan> Controls::*table, const char *name)
+int count_of(std::map<std::string, Plan> Controls::*table, const char *name)
 {
 	Controls &c = controls();
 	std::lock_guard<std::mutex> guard(c.lock);
@@ -137,7 +137,7 @@ void be_testing::failCreation(const char *className, int nth)
 
 int be_testing::creations(const char *className)
 {
-	return countOf(&Controls::creations, className);
+	return count_of(&Controls::creations, className);
 }
 
 void be_testing::throwAt(const char *operation, int nth)
@@ -152,7 +152,7 @@ void be_testing::failAt(const char *operation, int nth)
 
 int be_testing::calls(const char *operation)
 {
-	return countOf(&Controls::operations, operation);
+	return count_of(&Controls::operations, operation);
 }
 
 bool be_testing::enter(const char *operation)
