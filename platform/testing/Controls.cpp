@@ -128,6 +128,19 @@ bool due(Plan &plan, int Plan::*field)
 	return true;
 }
 
+// Counts one more call or creation of name: whether a planned failure falls on it, and in
+// raise whether a planned throw does.
+bool count_one(std::map<std::string, Plan> Controls::*table, const char *name, bool *raise)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	Plan &plan = (c.*table)[name];
+	plan.count++;
+	if (raise != NULL)
+		*raise = due(plan, &Plan::throwAt);
+	return due(plan, &Plan::failAt);
+}
+
 } // namespace
 
 void be_testing::failCreation(const char *className, int nth)
@@ -157,16 +170,8 @@ int be_testing::calls(const char *operation)
 
 bool be_testing::enter(const char *operation)
 {
-	bool fail = false;
 	bool raise = false;
-	{
-		Controls &c = controls();
-		std::lock_guard<std::mutex> guard(c.lock);
-		Plan &plan = c.operations[operation];
-		plan.count++;
-		raise = due(plan, &Plan::throwAt);
-		fail = due(plan, &Plan::failAt);
-	}
+	bool fail = count_one(&Controls::operations, operation, &raise);
 	if (raise)
 		throw std::runtime_error(std::string("planned throw in ") + operation);
 	return fail;
@@ -174,15 +179,7 @@ bool be_testing::enter(const char *operation)
 
 void *be_standin::allocate(const char *className, size_t size, bool nothrow)
 {
-	bool fail = false;
-	{
-		Controls &c = controls();
-		std::lock_guard<std::mutex> guard(c.lock);
-		Plan &plan = c.creations[className];
-		plan.count++;
-		fail = due(plan, &Plan::failAt);
-	}
-	if (fail) {
+	if (count_one(&Controls::creations, className, NULL)) {
 		if (nothrow)
 			return NULL;
 		throw std::bad_alloc();
