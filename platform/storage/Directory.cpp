@@ -139,21 +139,12 @@ bool BDirectory::Contains(const char *path, int32 nodeFlags) const
 			return false;
 	} else {
 		std::string target;
-		if (be_storage::absolute_path(path[0] == '/' ? path
-		                                             : be_storage::join_path(fPath, path).c_str(),
-		                              &target) != B_OK ||
+		if (be_storage::named_path(fPath, path, &target) != B_OK ||
 		    !canonical_entry_path(target, &target) || !be_storage::path_is_below(target, fPath) ||
 		    lstat(target.c_str(), &st) != 0)
 			return false;
 	}
 	return (flavour_of(st.st_mode) & nodeFlags) != 0;
-}
-
-// Where a name given to this folder points: an absolute path as it is, else below the folder.
-static status_t target_path(const char *folder, const char *path, std::string *target)
-{
-	return path[0] == '/' ? be_storage::absolute_path(path, target)
-	                      : path_below(folder, path, target);
 }
 
 status_t BDirectory::CreateDirectory(const char *path, BDirectory *dir)
@@ -165,7 +156,7 @@ status_t BDirectory::CreateDirectory(const char *path, BDirectory *dir)
 	if (path == NULL || path[0] == '\0')
 		return B_BAD_VALUE;
 	std::string target;
-	status_t status = target_path(fPath, path, &target);
+	status_t status = be_storage::named_path(fPath, path, &target);
 	if (status != B_OK)
 		return status;
 	// mkdir refuses any name that is taken, a dangling link's too: B_FILE_EXISTS.

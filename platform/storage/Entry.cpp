@@ -150,8 +150,7 @@ status_t BEntry::MoveTo(BDirectory *dir, const char *path, bool clobber)
 		return B_BAD_VALUE;
 
 	std::string target;
-	status_t status = be_storage::absolute_path(
-	    path[0] == '/' ? path : be_storage::join_path(dir->_Path(), path).c_str(), &target);
+	status_t status = be_storage::named_path(dir->_Path(), path, &target);
 	if (status != B_OK)
 		return status;
 	if (target == fPath) {

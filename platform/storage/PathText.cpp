@@ -78,6 +78,13 @@ std::string be_storage::join_path(const std::string &folder, const char *leaf)
 	return joined;
 }
 
+status_t be_storage::named_path(const char *folder, const char *name, std::string *result)
+{
+	if (name == NULL)
+		return B_BAD_VALUE;
+	return absolute_path(name[0] == '/' ? name : join_path(folder, name).c_str(), result);
+}
+
 bool be_storage::split_path(const std::string &path, std::string *folder, std::string *leaf)
 {
 	if (path.size() <= 1)

@@ -19,6 +19,10 @@ status_t absolute_path(const char *path, std::string *result);
 // folder + "/" + leaf, without doubling the slash after the root.
 std::string join_path(const std::string &folder, const char *leaf);
 
+// Where a name given to a folder points, made absolute and resolved: an absolute path as it is,
+// a relative one below folder.
+status_t named_path(const char *folder, const char *name, std::string *result);
+
 // Splits an absolute, resolved path into its folder and its leaf; false for the root,
 // which has neither.
 bool split_path(const std::string &path, std::string *folder, std::string *leaf);
