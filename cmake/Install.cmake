@@ -13,7 +13,9 @@ set_target_properties(Packlet Crushlet PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
 
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
 install(TARGETS be root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
-install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR})
+# The images also run by themselves.
+install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # Dolphin's and Nemo's system menus name the installed host, so they are written at install
 # time, when the prefix is known; the host of the build writes them.
