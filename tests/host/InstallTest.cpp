@@ -323,15 +323,17 @@ class Installed : public ::testing::Test
 protected:
 	static void SetUpTestSuite()
 	{
-		sPrefix = makeScratch("install-test-prefix");
-		ASSERT_FALSE(sPrefix.empty()) << std::strerror(errno);
+		sScratch = makeScratch("install-test-prefix");
+		ASSERT_FALSE(sScratch.empty()) << std::strerror(errno);
+		// A prefix whose path the menus must quote for each way they are read.
+		sPrefix = sScratch + "/the 'prefix' of $HOME `id` \"here\"";
 		const Result install =
 		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", sPrefix}, "/", {});
 		ASSERT_EQ(install.status, 0) << install.out;
 	}
 	static void TearDownTestSuite()
 	{
-		::nftw(sPrefix.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		::nftw(sScratch.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
 	}
 
 	void SetUp() override
@@ -360,11 +362,11 @@ protected:
 		return run(argv, folder, settings(extra));
 	}
 
-	static std::string sPrefix;
+	static std::string sScratch, sPrefix;
 	std::string fRoot, fHome, fHost;
 };
 
-std::string Installed::sPrefix;
+std::string Installed::sScratch, Installed::sPrefix;
 
 TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 {
