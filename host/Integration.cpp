@@ -26,7 +26,7 @@ namespace
 
 // Marks every file that integrate writes, so that nothing of the user's is replaced or removed.
 const char kMarker[] =
-    "# Written by tracker-host --integrate; tracker-host --unintegrate removes it.";
+    "# Written by tracker-host, which writes it anew with its menus; --unintegrate removes it.";
 
 const char kServiceMenu[] = "kio/servicemenus/packlet-crushlet.desktop";
 

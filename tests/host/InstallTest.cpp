@@ -459,11 +459,11 @@ protected:
 
 	Result integrate(const char *how = "--integrate") { return host({how}, fRoot, fXdg); }
 
-	// The date as the add-ons stamp it, today and (past midnight) tomorrow.
+	// The date as the add-ons stamped it a moment ago: now, or before a midnight just passed.
 	static std::vector<std::string> stamps(int stamp)
 	{
 		std::vector<std::string> result;
-		for (time_t when : {std::time(nullptr), std::time(nullptr) + 120}) {
+		for (time_t when : {std::time(nullptr) - 120, std::time(nullptr)}) {
 			struct tm local;
 			localtime_r(&when, &local);
 			char text[32];
