@@ -54,7 +54,8 @@ static bool enterEntryFolder(SState &state, entry_ref &ref, BPath &path, BPath &
 static char *newCommand(const char *entryName, const char *archiveName)
 {
 	size_t entryLength = shellWordLength(entryName, true);
-	size_t archiveLength = shellWordLength(archiveName, ARCHIVE_NAME_IS_ARGUMENT);
+	// The archive's name is the target of a redirection, never a tool's argument.
+	size_t archiveLength = shellWordLength(archiveName, false);
 	size_t commandCapacity = sizeof COMMAND_FORMAT + entryLength + archiveLength;
 	char *words = new (std::nothrow) char[entryLength + 1 + archiveLength + 1];
 	char *command = words != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
@@ -62,9 +63,8 @@ static char *newCommand(const char *entryName, const char *archiveName)
 		char *entryWord = words;
 		char *archiveWord = words + entryLength + 1;
 		writeShellWord(entryWord, entryName, true);
-		writeShellWord(archiveWord, archiveName, ARCHIVE_NAME_IS_ARGUMENT);
-		snprintf(command, commandCapacity, COMMAND_FORMAT,
-		         COMMAND_WORDS_IN_ORDER(entryWord, archiveWord));
+		writeShellWord(archiveWord, archiveName, false);
+		snprintf(command, commandCapacity, COMMAND_FORMAT, entryWord, archiveWord);
 	}
 	delete[] words;
 	return command;
