@@ -171,27 +171,3 @@ const char *BDirectory::_Path() const
 {
 	return fStatus == B_OK ? fPath : NULL;
 }
-
-status_t create_directory(const char *path, mode_t mode)
-{
-	std::string target;
-	status_t status = be_storage::absolute_path(path, &target);
-	if (status != B_OK)
-		return status;
-	// Each folder on the way, from the top down; one that is there already is fine.
-	size_t next = 0;
-	while (next != std::string::npos) {
-		next = target.find('/', next + 1);
-		std::string step = target.substr(0, next);
-		if (mkdir(step.c_str(), mode) == 0)
-			continue;
-		if (errno != EEXIST)
-			return status_from_errno(errno);
-		struct stat st;
-		if (stat(step.c_str(), &st) != 0)
-			return status_from_errno(errno);
-		if (!S_ISDIR(st.st_mode))
-			return B_NOT_A_DIRECTORY;
-	}
-	return B_OK;
-}

@@ -27,6 +27,4 @@ public:
 	const char *_Path() const;
 };
 
-status_t create_directory(const char *path, mode_t mode);
-
 #endif

@@ -1,12 +1,16 @@
 // find_directory: the platform's well-known folders, all laid out below $HOME here.
 #include <FindDirectory.h>
 
-#include <Directory.h>
 #include <Path.h>
+
+#include "ErrnoToStatus.h"
+#include "PathText.h"
 
 #include <PlatformTesting.h>
 
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -26,6 +30,31 @@ const char *relative_path(directory_which which)
 	if (index < 0 || index >= (int)(sizeof kUserFolders / sizeof kUserFolders[0]))
 		return NULL;
 	return kUserFolders[index];
+}
+
+// Makes the folder at path and every folder on the way that is missing.
+status_t make_folders(const char *path, mode_t mode)
+{
+	std::string target;
+	status_t status = be_storage::absolute_path(path, &target);
+	if (status != B_OK)
+		return status;
+	// Each folder on the way, from the top down; one that is there already is fine.
+	size_t next = 0;
+	while (next != std::string::npos) {
+		next = target.find('/', next + 1);
+		std::string step = target.substr(0, next);
+		if (mkdir(step.c_str(), mode) == 0)
+			continue;
+		if (errno != EEXIST)
+			return be_storage::status_from_errno(errno);
+		struct stat st;
+		if (stat(step.c_str(), &st) != 0)
+			return be_storage::status_from_errno(errno);
+		if (!S_ISDIR(st.st_mode))
+			return B_NOT_A_DIRECTORY;
+	}
+	return B_OK;
 }
 
 } // namespace
@@ -48,6 +77,6 @@ status_t find_directory(directory_which which, BPath *path, bool createIt, BVolu
 	if (status != B_OK)
 		return status;
 	if (createIt)
-		return create_directory(path->Path(), 0755);
+		return make_folders(path->Path(), 0755);
 	return B_OK;
 }

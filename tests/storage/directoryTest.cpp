@@ -254,13 +254,4 @@ TEST_F(DirectoryTest, EveryObjectGivesBackItsDescriptor)
 	EXPECT_EQ(openDescriptors(), before);
 }
 
-TEST_F(DirectoryTest, CreateDirectoryMakesEveryFolderOnTheWay)
-{
-	populate();
-	EXPECT_EQ(create_directory(at("a/b/c").c_str(), 0755), B_OK);
-	EXPECT_TRUE(scratch::exists(at("a/b/c")));
-	EXPECT_EQ(create_directory(at("a/b/c").c_str(), 0755), B_OK) << "existing is fine";
-	EXPECT_EQ(create_directory(at("file/x").c_str(), 0755), B_NOT_A_DIRECTORY);
-}
-
 } // namespace
