@@ -31,10 +31,12 @@ extern const char *B_EMPTY_STRING;
 
 // Marks an override in the stand-in's headers: override where the compiler knows the word, and
 // nothing for the system's C++98, which has none.
+#ifndef B_STANDIN_OVERRIDE
 #if __cplusplus >= 201103L
 #define B_STANDIN_OVERRIDE override
 #else
 #define B_STANDIN_OVERRIDE
+#endif
 #endif
 
 #endif

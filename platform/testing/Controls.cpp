@@ -189,7 +189,7 @@ void *be_standin::allocate(const char *className, size_t size, bool nothrow)
 	return ::operator new(size);
 }
 
-void be_standin::release(void *pointer) throw()
+void be_standin::release(void *pointer) noexcept
 {
 	::operator delete(pointer);
 }
