@@ -159,8 +159,8 @@ status_t BEntry::MoveTo(BDirectory *dir, const char *path, bool clobber)
 	}
 	// Without clobber the name is claimed in the same step as the move, so nothing that is
 	// there, or comes meanwhile, is ever replaced.
-	int moved =
-	    renameat2(AT_FDCWD, fPath, AT_FDCWD, target.c_str(), clobber ? 0 : RENAME_NOREPLACE);
+	int moved = clobber ? rename(fPath, target.c_str())
+	                    : renameat2(AT_FDCWD, fPath, AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
 	if (moved != 0)
 		return status_from_errno(errno);
 	struct stat st;
