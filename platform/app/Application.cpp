@@ -46,9 +46,7 @@ status_t check_signature(const char *signature)
 
 } // namespace
 
-BApplication::BApplication(const char *signature) : BApplication(signature, NULL) {}
-
-BApplication::BApplication(const char *signature, status_t *error)
+BApplication::BApplication(const char *signature)
     : BLooper("application"), fInitStatus(B_NO_INIT), fSignature(NULL),
       fAppPrivate(new be_app_private)
 {
@@ -67,8 +65,6 @@ BApplication::BApplication(const char *signature, status_t *error)
 		else
 			be_app = this;
 	}
-	if (error != NULL)
-		*error = fInitStatus;
 }
 
 BApplication::~BApplication()

@@ -12,7 +12,6 @@ class BApplication : public BLooper
 
 public:
 	BApplication(const char *signature);
-	BApplication(const char *signature, status_t *error);
 	virtual ~BApplication() B_STANDIN_OVERRIDE;
 
 	status_t InitCheck() const;

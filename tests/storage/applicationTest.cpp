@@ -37,21 +37,18 @@ TEST_F(ApplicationTest, BecomesBeAppWhileItLives)
 TEST_F(ApplicationTest, ASecondOneIsRefusedAndLeavesTheFirst)
 {
 	BApplication first(kSignature);
-	status_t error = B_OK;
 	{
-		BApplication second(kSignature, &error);
+		BApplication second(kSignature);
 		EXPECT_EQ(second.InitCheck(), B_ALREADY_RUNNING);
 		EXPECT_EQ(be_app, &first);
 	}
-	EXPECT_EQ(error, B_ALREADY_RUNNING);
 	EXPECT_EQ(be_app, &first);
 }
 
 TEST_F(ApplicationTest, ABadSignatureIsRefused)
 {
-	status_t error = B_OK;
-	BApplication app("not-an-application", &error);
-	EXPECT_EQ(error, B_BAD_VALUE);
+	BApplication app("not-an-application");
+	EXPECT_EQ(app.InitCheck(), B_BAD_VALUE);
 	EXPECT_EQ(be_app, nullptr);
 	app_info info;
 	EXPECT_EQ(app.GetAppInfo(&info), B_BAD_VALUE);
