@@ -7,23 +7,10 @@
 typedef int32 thread_id;
 typedef int32 team_id;
 typedef int32 port_id;
-typedef int32 sem_id;
-typedef int32 area_id;
-typedef int32 image_id;
 
 typedef status_t (*thread_func)(void *data);
 
-enum {
-	B_LOW_PRIORITY = 5,
-	B_NORMAL_PRIORITY = 10,
-	B_DISPLAY_PRIORITY = 15,
-	B_URGENT_DISPLAY_PRIORITY = 20,
-	B_REAL_TIME_DISPLAY_PRIORITY = 100,
-	B_URGENT_PRIORITY = 110,
-	B_REAL_TIME_PRIORITY = 120
-};
-
-#define B_OS_NAME_LENGTH 32
+enum { B_NORMAL_PRIORITY = 10 };
 
 #ifdef __cplusplus
 extern "C" {
