@@ -2,6 +2,6 @@
 #ifndef _APP_DEFS_H
 #define _APP_DEFS_H
 
-enum { B_QUIT_REQUESTED = '_QRQ', B_REFS_RECEIVED = 'RRCV', B_READY_TO_RUN = '_RTR' };
+enum { B_QUIT_REQUESTED = '_QRQ', B_REFS_RECEIVED = 'RRCV' };
 
 #endif

@@ -5,7 +5,6 @@
 #include <SupportDefs.h>
 
 #define B_FILE_NAME_LENGTH 256
-#define B_PATH_NAME_LENGTH 1024
 #define B_ATTR_NAME_LENGTH (B_FILE_NAME_LENGTH - 1)
 #define B_MIME_TYPE_LENGTH (B_ATTR_NAME_LENGTH - 15)
 

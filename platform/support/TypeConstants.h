@@ -2,6 +2,6 @@
 #ifndef _TYPE_CONSTANTS_H
 #define _TYPE_CONSTANTS_H
 
-enum { B_ANY_TYPE = 'ANYT', B_REF_TYPE = 'RREF' };
+enum { B_REF_TYPE = 'RREF' };
 
 #endif
