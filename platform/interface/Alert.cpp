@@ -1,6 +1,9 @@
-// BAlert: answers from the script, BE_ALERT_ANSWERS, a person at the terminal, else button 0.
+// BAlert: answers from the script, BE_ALERT_ANSWERS, a person at the display or the terminal,
+// else button 0.
 #include <Alert.h>
 
+#include "Display.h"
+#include "DisplayAlert.h"
 #include "InterfaceState.h"
 #include "Journal.h"
 #include "Terminal.h"
@@ -158,6 +161,17 @@ struct BAlert::be_alert_private {
 		}
 	}
 
+	bool askOnDisplay()
+	{
+		be_standin::AlertLook look;
+		look.title = title;
+		look.text = text;
+		look.buttons = buttons;
+		look.width = width;
+		look.type = type;
+		return be_standin::askOnDisplay(look, choice.index);
+	}
+
 	void choose()
 	{
 		Answers &a = answers();
@@ -177,7 +191,10 @@ struct BAlert::be_alert_private {
 				take(answer, "BE_ALERT_ANSWERS");
 			} else {
 				guard.unlock();
-				if (be_standin::personAtTerminal()) {
+				if (be_standin::displayKind() == be_standin::kDisplayX11 && askOnDisplay()) {
+					choice.inPerson = true;
+				} else if (be_standin::displayKind() != be_standin::kDisplayNone &&
+				           be_standin::personAtTerminal()) {
 					ask();
 				} else {
 					choice.index = 0;

@@ -1,7 +1,9 @@
 // BView: a frame in its parent's coordinates, owned children, and the resizing rules they follow.
 #include <View.h>
 
-#include "PlainFont.h"
+#include "Display.h"
+#include "Journal.h"
+#include "Surface.h"
 
 #include <Window.h>
 
@@ -233,16 +235,36 @@ rgb_color BView::ViewColor() const
 
 float BView::StringWidth(const char *string) const
 {
-	return string != NULL ? be_standin::plainStringWidth(string, static_cast<int32>(strlen(string)))
+	return string != NULL ? be_standin::fontStringWidth(string, static_cast<int32>(strlen(string)))
 	                      : 0;
 }
 
 float BView::StringWidth(const char *string, int32 length) const
 {
-	return be_standin::plainStringWidth(string, length);
+	return be_standin::fontStringWidth(string, length);
 }
 
 const char *BView::_ClassName() const
 {
 	return "BView";
+}
+
+void BView::_DrawOn(be_standin::Surface &surface, BRect frame)
+{
+	// Without a colour of its own a view shows what lies behind it.
+	if (fHasViewColor)
+		surface.fillRect(frame, fViewColor);
+}
+
+void BView::_Describe(be_standin::JsonObject &description) const
+{
+	description.string("class", _ClassName())
+	    .raw("frame", be_standin::jsonRect(fFrame.left, fFrame.top, fFrame.right, fFrame.bottom))
+	    .number("mode", fResizingMode)
+	    .number("flags", fFlags);
+	if (fHasViewColor)
+		description.raw("color", "[" + be_standin::jsonNumber(fViewColor.red) + "," +
+		                             be_standin::jsonNumber(fViewColor.green) + "," +
+		                             be_standin::jsonNumber(fViewColor.blue) + "," +
+		                             be_standin::jsonNumber(fViewColor.alpha) + "]");
 }

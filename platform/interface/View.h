@@ -10,6 +10,12 @@
 
 class BWindow;
 
+namespace be_standin
+{
+class JsonObject;
+class Surface;
+} // namespace be_standin
+
 class BView : public BHandler
 {
 	B_STANDIN_ALLOCATION(BView)
@@ -46,12 +52,17 @@ public:
 	void SetViewColor(uchar r, uchar g, uchar b, uchar a = 255);
 	rgb_color ViewColor() const;
 
-	// The width of string in the view's font: a plain font with fixed widths per character.
+	// The width of string in the view's font: the display's font on X11, else a plain font with
+	// fixed widths per character.
 	float StringWidth(const char *string) const;
 	float StringWidth(const char *string, int32 length) const;
 
 	// The class name under which the journal lists the view.
 	virtual const char *_ClassName() const;
+	// Draws the view itself (not its children) at frame, its frame in the window's coordinates.
+	virtual void _DrawOn(be_standin::Surface &surface, BRect frame);
+	// Adds what the journal tells of the view to description.
+	virtual void _Describe(be_standin::JsonObject &description) const;
 
 private:
 	friend class BWindow;
