@@ -48,8 +48,7 @@ bool connect(DisplayState &s)
 
 void disconnect(DisplayState &s)
 {
-	if (s.font != NULL)
-		XftFontClose(s.questions.get(), s.font);
+	be_standin::closeViewFont(s.questions.get(), s.font);
 	s.font = NULL;
 	s.questions.reset();
 }
@@ -70,7 +69,7 @@ be_standin::DisplayKind choose(DisplayState &s)
 	if (requested == "x11") {
 		if (connect(s))
 			return be_standin::kDisplayX11;
-		fprintf(stderr, "BE_DISPLAY=x11, but no X server answers at DISPLAY=%s\n",
+		fprintf(stderr, "windows on X11 were asked for, but no X server answers at DISPLAY=%s\n",
 		        name != NULL && name[0] != '\0' ? name : "(not set)");
 		exit(1);
 	}

@@ -294,8 +294,7 @@ bool be_standin::askOnDisplay(const AlertLook &alert, int32 &answer)
 	}
 	XFreePixmap(display, buffer);
 	XDestroyWindow(display, window);
-	if (font != NULL)
-		XftFontClose(display, font);
+	be_standin::closeViewFont(display, font);
 	XFlush(display);
 	return true;
 }

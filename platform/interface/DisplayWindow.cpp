@@ -86,8 +86,7 @@ be_standin::DisplayWindow::~DisplayWindow()
 	Display *display = p->connection.get();
 	if (p->buffer != 0)
 		XFreePixmap(display, p->buffer);
-	if (p->font != NULL)
-		XftFontClose(display, p->font);
+	closeViewFont(display, p->font);
 	XDestroyWindow(display, p->window);
 	XFlush(display);
 	delete p;

@@ -31,6 +31,10 @@ const unsigned long kMotifMinimize = 8;
 const unsigned long kMotifMaximize = 16;
 const unsigned long kMotifClose = 32;
 
+// Xft shares each font file's FreeType face among all connections without a lock of its own, so
+// every use of a face (opening, measuring, drawing text) takes this one.
+std::mutex gFaces;
+
 int pixels(float value)
 {
 	return static_cast<int>(floorf(value));
@@ -49,8 +53,16 @@ be_standin::Connection be_standin::connectToDisplay()
 
 XftFont *be_standin::openViewFont(Display *display)
 {
+	std::lock_guard<std::mutex> guard(gFaces);
 	XftFont *font = XftFontOpenName(display, DefaultScreen(display), kFontPattern);
 	return font != NULL ? font : XftFontOpenName(display, DefaultScreen(display), "sans");
+}
+
+void be_standin::closeViewFont(Display *display, XftFont *font)
+{
+	std::lock_guard<std::mutex> guard(gFaces);
+	if (font != NULL)
+		XftFontClose(display, font);
 }
 
 float be_standin::textWidthIn(Display *display, XftFont *font, const char *text, size_t length)
@@ -59,6 +71,7 @@ float be_standin::textWidthIn(Display *display, XftFont *font, const char *text,
 		return 0;
 	const std::string shown = printableText(std::string(text, strnlen(text, length)).c_str());
 	XGlyphInfo extents;
+	std::lock_guard<std::mutex> guard(gFaces);
 	XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8 *>(shown.data()),
 	                   static_cast<int>(shown.size()), &extents);
 	return extents.xOff;
@@ -186,6 +199,7 @@ void be_standin::XSurface::drawText(BRect line, const char *text, rgb_color colo
 	float x = line.left;
 	if (alignRight)
 		x = line.right + 1 - textWidth(shown.c_str());
+	std::lock_guard<std::mutex> guard(gFaces);
 	XftDrawStringUtf8(fDraw, c, fFont, pixels(x), pixels(line.top) + fFont->ascent,
 	                  reinterpret_cast<const FcChar8 *>(shown.data()),
 	                  static_cast<int>(shown.size()));

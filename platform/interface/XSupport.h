@@ -23,8 +23,9 @@ typedef std::unique_ptr<Display, DisplayCloser> Connection;
 // Opens a connection to the server that DISPLAY names, after making Xlib safe for threads.
 Connection connectToDisplay();
 
-// The views' font, a plain sans face of 12 pixels.
+// The views' font, a plain sans face of 12 pixels, and its end.
 XftFont *openViewFont(Display *display);
+void closeViewFont(Display *display, XftFont *font);
 
 float textWidthIn(Display *display, XftFont *font, const char *text, size_t length);
 
