@@ -37,6 +37,11 @@ struct Layout {
 	std::vector<BRect> buttons;
 };
 
+BRect inset(BRect r, float by)
+{
+	return BRect(r.left + by, r.top + by, r.right - by, r.bottom - by);
+}
+
 // Breaks text at its newlines, and at blanks where a line would pass width.
 std::vector<std::string> wrap(be_standin::Surface &surface, const std::string &text, float width)
 {
@@ -165,16 +170,11 @@ void drawAlert(be_standin::XSurface &surface, Display *display, Drawable target,
 		BRect r = layout.buttons[i];
 		// The default button, the last, has a ring of its own around it.
 		if (i + 1 == layout.buttons.size()) {
-			BRect ring = r;
-			ring.InsetBy(-3, -3);
-			surface.fillRect(ring, kButtonEdge);
-			ring.InsetBy(1, 1);
-			surface.fillRect(ring, be_standin::kPanelGrey);
+			surface.fillRect(inset(r, -3), kButtonEdge);
+			surface.fillRect(inset(r, -2), be_standin::kPanelGrey);
 		}
 		surface.fillRect(r, kButtonEdge);
-		BRect face = r;
-		face.InsetBy(1, 1);
-		surface.fillRect(face, kButtonFace);
+		surface.fillRect(inset(r, 1), kButtonFace);
 		const float width = surface.textWidth(alert.buttons[i].c_str());
 		const float left = r.left + (r.Width() + 1 - width) / 2;
 		surface.drawText(

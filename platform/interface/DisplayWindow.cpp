@@ -36,7 +36,6 @@ struct be_standin::DisplayWindow::Private {
 	WindowLook applied;
 	int width = 0;
 	int height = 0;
-	bool mapped = false;
 };
 
 be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
@@ -72,10 +71,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	                  (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
 	                      (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
 	              (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
-	if (!look.hidden) {
-		XMapWindow(display, p->window);
-		p->mapped = true;
-	}
+	XMapWindow(display, p->window);
 	XFlush(display);
 	return window;
 }
@@ -129,8 +125,6 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
 	WindowLook &was = p->applied;
-	if (look.title != was.title)
-		nameWindow(display, p->window, look.title, look.dialog);
 	if (look.minWidth != was.minWidth || look.maxWidth != was.maxWidth ||
 	    look.minHeight != was.minHeight || look.maxHeight != was.maxHeight)
 		hintSize(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
@@ -145,13 +139,6 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 		p->width = width;
 		p->height = height;
 	}
-	if (look.hidden == p->mapped) {
-		if (look.hidden)
-			XUnmapWindow(display, p->window);
-		else
-			XMapWindow(display, p->window);
-		p->mapped = !look.hidden;
-	}
 	was = look;
 	XFlush(display);
 }
@@ -160,8 +147,6 @@ void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
-	if (!p->mapped)
-		return;
 	if (p->buffer == 0 || p->bufferWidth != p->width || p->bufferHeight != p->height) {
 		if (p->buffer != 0)
 			XFreePixmap(display, p->buffer);

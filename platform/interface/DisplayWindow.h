@@ -21,7 +21,6 @@ struct WindowLook {
 	float maxHeight;
 	uint32 flags;
 	bool dialog;
-	bool hidden;
 };
 
 class DisplayWindow

@@ -47,19 +47,6 @@ BView::~BView()
 	delete[] fChildren;
 }
 
-void BView::AttachedToWindow() {}
-
-void BView::Draw(BRect updateRect)
-{
-	(void)updateRect;
-}
-
-void BView::FrameResized(float newWidth, float newHeight)
-{
-	(void)newWidth;
-	(void)newHeight;
-}
-
 void BView::AddChild(BView *child, BView *before)
 {
 	if (child == NULL || child == this || child->fParent != NULL || child->fWindow != NULL)
@@ -114,11 +101,6 @@ BView *BView::ChildAt(int32 index) const
 	return index >= 0 && index < fChildCount ? fChildren[index] : NULL;
 }
 
-BView *BView::Parent() const
-{
-	return fParent;
-}
-
 BWindow *BView::Window() const
 {
 	return fWindow;
@@ -134,38 +116,6 @@ BRect BView::Bounds() const
 	return BRect(0, 0, fFrame.Width(), fFrame.Height());
 }
 
-void BView::MoveTo(float x, float y)
-{
-	fFrame.OffsetTo(x, y);
-	if (fWindow != NULL)
-		fWindow->_ContentChanged();
-}
-
-void BView::MoveBy(float dx, float dy)
-{
-	MoveTo(fFrame.left + dx, fFrame.top + dy);
-}
-
-void BView::ResizeTo(float width, float height)
-{
-	const float dw = width - fFrame.Width();
-	const float dh = height - fFrame.Height();
-	fFrame.right = fFrame.left + width;
-	fFrame.bottom = fFrame.top + height;
-	if (dw != 0 || dh != 0) {
-		for (int32 i = 0; i < fChildCount; i++)
-			fChildren[i]->_ParentResized(dw, dh);
-		FrameResized(width, height);
-	}
-	if (fWindow != NULL)
-		fWindow->_ContentChanged();
-}
-
-void BView::ResizeBy(float dw, float dh)
-{
-	ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
-}
-
 void BView::_ParentResized(float dw, float dh)
 {
 	const uint32 mode = fResizingMode;
@@ -177,19 +127,14 @@ void BView::_ParentResized(float dw, float dh)
 	const float ownDw = frame.Width() - fFrame.Width();
 	const float ownDh = frame.Height() - fFrame.Height();
 	fFrame = frame;
-	if (ownDw != 0 || ownDh != 0) {
+	if (ownDw != 0 || ownDh != 0)
 		for (int32 i = 0; i < fChildCount; i++)
 			fChildren[i]->_ParentResized(ownDw, ownDh);
-		FrameResized(frame.Width(), frame.Height());
-	}
 }
 
 void BView::_SetWindow(BWindow *window)
 {
-	const bool attached = window != NULL && fWindow != window;
 	fWindow = window;
-	if (attached)
-		AttachedToWindow();
 	for (int32 i = 0; i < fChildCount; i++)
 		fChildren[i]->_SetWindow(window);
 }
@@ -237,11 +182,6 @@ float BView::StringWidth(const char *string) const
 {
 	return string != NULL ? be_standin::fontStringWidth(string, static_cast<int32>(strlen(string)))
 	                      : 0;
-}
-
-float BView::StringWidth(const char *string, int32 length) const
-{
-	return be_standin::fontStringWidth(string, length);
 }
 
 const char *BView::_ClassName() const

@@ -46,7 +46,8 @@ void collect(BView *view, std::vector<BView *> &views)
 // Draws view and its children; (x, y) is where its parent's coordinates begin in the window's.
 void drawTree(BView *view, be_standin::Surface &surface, float x, float y)
 {
-	const BRect frame = view->Frame().OffsetByCopy(x, y);
+	BRect frame = view->Frame();
+	frame.OffsetBy(x, y);
 	view->_DrawOn(surface, frame);
 	for (int32 i = 0; i < view->CountChildren(); i++)
 		drawTree(view->ChildAt(i), surface, frame.left, frame.top);
@@ -58,7 +59,6 @@ struct BWindow::be_window_private {
 	std::string title;
 	window_type type;
 	uint32 flags;
-	uint32 workspace;
 	BRect frame;
 	float minWidth = 0;
 	float maxWidth = kNoLimit;
@@ -66,8 +66,6 @@ struct BWindow::be_window_private {
 	float maxHeight = kNoLimit;
 	std::vector<BView *> children;
 	bool shown = false;
-	bool hidden = true;
-	bool active = false;
 	bool closing = false;
 	// The key of its box on the terminal; an address could be taken again by a later window.
 	const void *box = reinterpret_cast<const void *>(gNextBox.fetch_add(1));
@@ -90,7 +88,6 @@ struct BWindow::be_window_private {
 		l.maxHeight = maxHeight;
 		l.flags = flags;
 		l.dialog = type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW;
-		l.hidden = hidden;
 		return l;
 	}
 };
@@ -101,7 +98,8 @@ BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags,
 	fWindow->title = title != NULL ? title : "";
 	fWindow->type = type;
 	fWindow->flags = flags;
-	fWindow->workspace = workspace;
+	// One workspace is all there is.
+	(void)workspace;
 	fWindow->frame = frame;
 }
 
@@ -129,15 +127,9 @@ void BWindow::Show()
 	if (be_testing::enter("BWindow::Show"))
 		return;
 	be_window_private *w = fWindow;
-	if (w->shown) {
-		// Its thread reads the field while it draws.
-		Lock();
-		w->hidden = false;
-		_ContentChanged();
-		Unlock();
+	// Shown once, it stays shown.
+	if (w->shown)
 		return;
-	}
-	w->hidden = false;
 	w->shown = true;
 	if (be_standin::journalActive()) {
 		std::vector<BView *> views;
@@ -185,19 +177,6 @@ void BWindow::Show()
 		};
 	}
 	Run();
-}
-
-void BWindow::Hide()
-{
-	Lock();
-	fWindow->hidden = true;
-	_ContentChanged();
-	Unlock();
-}
-
-bool BWindow::IsHidden() const
-{
-	return fWindow->hidden;
 }
 
 void BWindow::Quit()
@@ -266,16 +245,6 @@ void BWindow::ResizeTo(float width, float height)
 	_ContentChanged();
 }
 
-void BWindow::ResizeBy(float dw, float dh)
-{
-	ResizeTo(fWindow->frame.Width() + dw, fWindow->frame.Height() + dh);
-}
-
-void BWindow::MoveTo(float x, float y)
-{
-	fWindow->frame.OffsetTo(x, y);
-}
-
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
 	be_window_private *w = fWindow;
@@ -302,27 +271,14 @@ void BWindow::GetSizeLimits(float *minWidth, float *maxWidth, float *minHeight,
 
 void BWindow::Activate(bool active)
 {
-	fWindow->active = active;
 	if (active && be_standin::journalActive())
 		be_standin::journalWrite(
 		    be_standin::JsonLine("activate").string("title", fWindow->title.c_str()));
 }
 
-bool BWindow::IsActive() const
-{
-	return fWindow->active;
-}
-
 const char *BWindow::Title() const
 {
 	return fWindow->title.c_str();
-}
-
-void BWindow::SetTitle(const char *title)
-{
-	fWindow->title = title != NULL ? title : "";
-	SetName(title);
-	_ContentChanged();
 }
 
 window_type BWindow::Type() const
@@ -333,11 +289,6 @@ window_type BWindow::Type() const
 uint32 BWindow::Flags() const
 {
 	return fWindow->flags;
-}
-
-uint32 BWindow::Workspaces() const
-{
-	return fWindow->workspace;
 }
 
 bool BWindow::_Shown() const
@@ -409,7 +360,7 @@ void BWindow::_DrawOnDisplay()
 void BWindow::_DrawOnTerminal()
 {
 	be_window_private *w = fWindow;
-	if (w->hidden || !be_standin::drawsOnTerminal()) {
+	if (!be_standin::drawsOnTerminal()) {
 		be_standin::terminalRemoveBox(w->box);
 		return;
 	}

@@ -25,8 +25,6 @@ public:
 
 	// Shows the window; the first Show starts its thread.
 	virtual void Show();
-	virtual void Hide();
-	bool IsHidden() const;
 	virtual void Quit() B_STANDIN_OVERRIDE;
 
 	void AddChild(BView *child, BView *before = NULL);
@@ -38,19 +36,14 @@ public:
 	BRect Bounds() const;
 	// Moves only the right and bottom edges; the size stays within the limits.
 	void ResizeTo(float width, float height);
-	void ResizeBy(float dw, float dh);
-	void MoveTo(float x, float y);
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	void GetSizeLimits(float *minWidth, float *maxWidth, float *minHeight, float *maxHeight) const;
 
 	void Activate(bool active = true);
-	bool IsActive() const;
 
 	const char *Title() const;
-	void SetTitle(const char *title);
 	window_type Type() const;
 	uint32 Flags() const;
-	uint32 Workspaces() const;
 
 	// Asks the window's thread to redraw what changed; the stand-in's views call it.
 	void _ContentChanged();

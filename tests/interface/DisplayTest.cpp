@@ -221,7 +221,7 @@ Shown makeShown(const char *title, BRect frame)
 	s.window = new BWindow(frame, title, B_TITLED_WINDOW,
 	                       B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_V_RESIZABLE);
 	BView *background = new BView(s.window->Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-	background->SetViewColor(230, 230, 230);
+	background->SetViewColor(rgb_color{230, 230, 230, 255});
 	s.window->AddChild(background);
 	background->AddChild(new BStringView(BRect(10, 10, 270, 25), "", "Credit line"));
 	s.field = new BTextControl(BRect(10, 45, 270, 60), "", "File name", "notes", nullptr,
@@ -332,7 +332,7 @@ TEST_F(DisplayTest, WidthsComeFromTheFontThatDraws)
 	const char *text = "WWWWWWWWWWiiiiiiiiii";
 	BWindow *window = new BWindow(BRect(40, 400, 440, 440), "Widths", B_TITLED_WINDOW, 0);
 	BView *background = new BView(window->Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-	background->SetViewColor(255, 255, 255);
+	background->SetViewColor(rgb_color{255, 255, 255, 255});
 	window->AddChild(background);
 	BStringView *line = new BStringView(BRect(10, 10, 390, 30), "", text);
 	background->AddChild(line);
