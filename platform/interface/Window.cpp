@@ -55,15 +55,9 @@ void drawTree(BView *view, be_standin::Surface &surface, float x, float y)
 
 } // namespace
 
-struct BWindow::be_window_private {
-	std::string title;
+// What the window manager is told of it is part of its state.
+struct BWindow::be_window_private : be_standin::WindowLook {
 	window_type type;
-	uint32 flags;
-	BRect frame;
-	float minWidth = 0;
-	float maxWidth = kNoLimit;
-	float minHeight = 0;
-	float maxHeight = kNoLimit;
 	std::vector<BView *> children;
 	bool shown = false;
 	bool closing = false;
@@ -76,20 +70,6 @@ struct BWindow::be_window_private {
 	bool displayFailed = false;
 	// Something changed since the window was last drawn.
 	std::atomic<bool> changed{true};
-
-	be_standin::WindowLook look() const
-	{
-		be_standin::WindowLook l;
-		l.title = title;
-		l.frame = frame;
-		l.minWidth = minWidth;
-		l.maxWidth = maxWidth;
-		l.minHeight = minHeight;
-		l.maxHeight = maxHeight;
-		l.flags = flags;
-		l.dialog = type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW;
-		return l;
-	}
 };
 
 BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags, uint32 workspace)
@@ -98,6 +78,11 @@ BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags,
 	fWindow->title = title != NULL ? title : "";
 	fWindow->type = type;
 	fWindow->flags = flags;
+	fWindow->minWidth = 0;
+	fWindow->maxWidth = kNoLimit;
+	fWindow->minHeight = 0;
+	fWindow->maxHeight = kNoLimit;
+	fWindow->dialog = type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW;
 	// One workspace is all there is.
 	(void)workspace;
 	fWindow->frame = frame;
@@ -334,7 +319,7 @@ void BWindow::_DrawOnDisplay()
 {
 	be_window_private *w = fWindow;
 	if (!w->display && !w->displayFailed) {
-		w->display.reset(be_standin::DisplayWindow::open(w->look()));
+		w->display.reset(be_standin::DisplayWindow::open(*w));
 		w->displayFailed = !w->display;
 	}
 	if (!w->display)
@@ -347,7 +332,7 @@ void BWindow::_DrawOnDisplay()
 		ResizeTo(width, height);
 	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
 		PostMessage(B_QUIT_REQUESTED);
-	w->display->apply(w->look());
+	w->display->apply(*w);
 	if (w->changed.exchange(false) || again)
 		w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
 	be_looper_private *p = fPrivate;

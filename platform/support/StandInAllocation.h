@@ -6,12 +6,19 @@
 #include <new>
 #include <stddef.h>
 
+// The system includes this header as C++98, which spells "throws nothing" as throw().
+#if __cplusplus >= 201103L
+#define B_STANDIN_NOTHROW noexcept
+#else
+#define B_STANDIN_NOTHROW throw()
+#endif
+
 namespace be_standin
 {
 // Allocates size bytes for an object of className, or fails as a test asked: nothrow gives
 // NULL, the plain form throws std::bad_alloc.
 void *allocate(const char *className, size_t size, bool nothrow);
-void release(void *pointer) noexcept;
+void release(void *pointer) B_STANDIN_NOTHROW;
 } // namespace be_standin
 
 #define B_STANDIN_ALLOCATION(Class)                                                                \
@@ -20,15 +27,15 @@ public:                                                                         
 	{                                                                                              \
 		return be_standin::allocate(#Class, size, false);                                          \
 	}                                                                                              \
-	static void *operator new(size_t size, const std::nothrow_t &) noexcept                        \
+	static void *operator new(size_t size, const std::nothrow_t &) B_STANDIN_NOTHROW               \
 	{                                                                                              \
 		return be_standin::allocate(#Class, size, true);                                           \
 	}                                                                                              \
-	static void operator delete(void *pointer) noexcept                                            \
+	static void operator delete(void *pointer) B_STANDIN_NOTHROW                                   \
 	{                                                                                              \
 		be_standin::release(pointer);                                                              \
 	}                                                                                              \
-	static void operator delete(void *pointer, const std::nothrow_t &) noexcept                    \
+	static void operator delete(void *pointer, const std::nothrow_t &) B_STANDIN_NOTHROW           \
 	{                                                                                              \
 		be_standin::release(pointer);                                                              \
 	}
