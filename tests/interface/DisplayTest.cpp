@@ -378,6 +378,51 @@ TEST_F(DisplayTest, TheScreenAndTheKeysAreTheDisplays)
 	EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(), BRect(0, 0, 799, 599));
 }
 
+struct ChoiceCase {
+	const char *name;
+	const char *display; // BE_DISPLAY
+	bool server;         // DISPLAY names the test's server, else one nobody runs
+	int status;
+	const char *said; // in the output
+};
+
+void PrintTo(const ChoiceCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
+
+class DisplayChoice : public DisplayTest, public ::testing::WithParamInterface<ChoiceCase>
+{
+};
+
+// A program started by itself finds its display through BE_DISPLAY and DISPLAY.
+TEST_P(DisplayChoice, ComesFromTheEnvironment)
+{
+	const ChoiceCase &c = GetParam();
+	std::string output;
+	const int status = scratch::runProgram(
+	    {INTERFACE_PROBE, "screen"},
+	    {std::string("BE_DISPLAY=") + c.display,
+	     "DISPLAY=" + (c.server ? xserver::Server::shared().name() : std::string(":65000")),
+	     "BE_SCREEN="},
+	    &output);
+	EXPECT_EQ(status, c.status) << output;
+	EXPECT_NE(output.find(c.said), std::string::npos) << output;
+}
+
+const ChoiceCase kChoiceCases[] = {
+    {"ChosenByItself", "", true, 0, "screen 0 0 1279 1023"},
+    {"AskedFor", "x11", true, 0, "screen 0 0 1279 1023"},
+    {"NoneAskedFor", "none", true, 0, "screen 0 0 1023 767"},
+    {"NoServerToChoose", "", false, 0, "screen 0 0 1023 767"},
+    {"AskedForWithoutAServer", "x11", false, 1, "no X server answers at DISPLAY=:65000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayChoice, ::testing::ValuesIn(kChoiceCases),
+                         [](const ::testing::TestParamInfo<ChoiceCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
 struct AnswerCase {
 	const char *name;
 	alert_type type;
