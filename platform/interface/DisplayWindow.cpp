@@ -88,7 +88,8 @@ be_standin::DisplayWindow::~DisplayWindow()
 	delete p;
 }
 
-bool be_standin::DisplayWindow::takeEvents(float &width, float &height, bool &closeAsked)
+bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &height,
+                                           bool &closeAsked)
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
@@ -104,6 +105,7 @@ bool be_standin::DisplayWindow::takeEvents(float &width, float &height, bool &cl
 			if (event.xconfigure.width != p->width || event.xconfigure.height != p->height) {
 				p->width = event.xconfigure.width;
 				p->height = event.xconfigure.height;
+				resized = true;
 				exposed = true;
 			}
 			break;

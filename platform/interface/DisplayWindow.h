@@ -31,9 +31,9 @@ public:
 	~DisplayWindow();
 
 	// Takes the events that are waiting; true when the window must be drawn again. A size that
-	// the person gave the window comes back as a frame's width and height; closeAsked tells of a
-	// click on its close box.
-	bool takeEvents(float &width, float &height, bool &closeAsked);
+	// the person gave the window sets resized and comes back as a frame's width and height;
+	// closeAsked tells of a click on its close box.
+	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked);
 	// Tells the server and the window manager what changed since the last time.
 	void apply(const WindowLook &look);
 	// Draws the whole window off screen through drawing, then shows it at once.

@@ -324,11 +324,12 @@ void BWindow::_DrawOnDisplay()
 	}
 	if (!w->display)
 		return;
+	bool resized = false;
 	float width = 0;
 	float height = 0;
 	bool closeAsked = false;
-	bool again = w->display->takeEvents(width, height, closeAsked);
-	if (width != w->frame.Width() || height != w->frame.Height())
+	const bool again = w->display->takeEvents(resized, width, height, closeAsked);
+	if (resized)
 		ResizeTo(width, height);
 	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
 		PostMessage(B_QUIT_REQUESTED);
