@@ -12,13 +12,15 @@
 #define METHOD_DIRECTORY "tar_gzip directory recursively"
 #define METHOD_FILE "tar_gzip single file"
 
-// tar's archive goes through gzip into the archive file. A plain pipe would report gzip's status
-// alone, so a failing tar would pass for success: tar's own status is carried out on descriptor 3
-// and the command succeeds only when both tar and gzip do.
+// The entry's name, then the archive's, each one quoted shell word. tar's archive goes through
+// gzip into the archive file. A plain pipe would report gzip's status alone, so a failing tar
+// would pass for success: tar's own status is carried out on descriptor 3 and the command
+// succeeds only when both tar and gzip do. tar would decode backslash escapes in the name it is
+// given and archive another entry, so it takes the name as it is. The shell's noclobber creates
+// the archive only where nothing stands, and the command fails otherwise, never writing through
+// what was there.
 #define COMMAND_FORMAT                                                                             \
-	"s=$( { { tar cvf - %s; echo $? >&3; } | gzip -9 -c > %s; } 3>&1 ) && [ \"$s\" = 0 ]"
-#define COMMAND_WORDS(entryWord, archiveWord) (entryWord), (archiveWord)
-// The archive name is the target of a redirection, not an argument of a tool.
-#define ARCHIVE_NAME_IS_ARGUMENT false
+	"set -C; s=$( { { tar cvf - --no-unquote %s; echo $? >&3; } | gzip -9 -c > %s; } 3>&1 ) && "   \
+	"[ \"$s\" = 0 ]"
 
 #endif

@@ -12,10 +12,10 @@
 #define METHOD_DIRECTORY "zip directory recursively"
 #define METHOD_FILE "zip single file"
 
-// zip is told the archive name and then the entry's name, each one quoted shell word.
-#define COMMAND_FORMAT "zip -ryq %s %s"
-#define COMMAND_WORDS(entryWord, archiveWord) (archiveWord), (entryWord)
-// Both names are arguments of zip, so either may need guarding against option parsing.
-#define ARCHIVE_NAME_IS_ARGUMENT true
+// The entry's name, then the archive's, each one quoted shell word. zip writes the archive on its
+// standard output: given the archive's name, zip would read an entry planted there as an archive
+// of its own and write through a link to one. The shell's noclobber creates the archive only
+// where nothing stands, and the command fails otherwise.
+#define COMMAND_FORMAT "set -C; zip -ryq - %s > %s"
 
 #endif

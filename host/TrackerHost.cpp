@@ -1,45 +1,53 @@
-// tracker-host: plays the file manager, loading an add-on image and calling its process_refs.
+// tracker-host: plays the file manager, loading an add-on image and calling its process_refs
+// once per folder of the selection.
+#include "Integration.h"
+#include "Paths.h"
+#include "Report.h"
+
 #include <AppDefs.h>
 #include <Entry.h>
-#include <FindDirectory.h>
 #include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
-#include <Path.h>
 #include <PlatformTesting.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-namespace
+namespace host
 {
 
-const char *gProgram = "tracker-host";
+extern const char kSynopsis[] =
+    "usage: tracker-host [OPTIONS] ADDON FOLDER [ENTRY...]\n"
+    "       tracker-host [OPTIONS] ADDON --files [PATH...]\n"
+    "       tracker-host --list | --integrate | --unintegrate | --help\n"
+    "       tracker-host --system-menus DATAFOLDER HOST\n";
 
-const char kUsage[] =
-    "usage: tracker-host [--shift] [--control] [--answer N]... [--journal FILE]\n"
-    "                    [--screen WxH] [--display x11|terminal|none] [--power-off]\n"
-    "                    ADDON FOLDER [ENTRY...]\n"
-    "       tracker-host --list\n"
-    "       tracker-host --help\n"
+extern const char kUsage[] =
     "\n"
-    "Loads the add-on image ADDON (a path, or the name of an add-on in the Tracker folder\n"
-    "of the user add-ons folder) and calls its process_refs on a thread of its own with\n"
-    "FOLDER as the launch folder and each ENTRY (relative to FOLDER unless absolute) under\n"
-    "\"refs\", in order.\n"
+    "Loads the add-on image ADDON and calls its process_refs on a thread of its own with a\n"
+    "launch folder and the selected entries under \"refs\", in order. ADDON is a path (with a\n"
+    "slash), or the name of an installed add-on: the user's Tracker add-ons folder\n"
+    "($HOME/config/add-ons/Tracker) first, then the add-ons installed with the host.\n"
     "\n"
-    "  --shift, --control  the modifier keys held at launch\n"
+    "FOLDER is the launch folder and each ENTRY is relative to it unless absolute. With --files,\n"
+    "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
+    "holds it: the add-on runs once per folder, in the order the folders first appear, as a file\n"
+    "manager starts it from each folder window. Every argument after --files is a path.\n"
+    "\n"
+    "Options:\n"
+    "  --shift, --control  the modifier keys held at launch (date first, date last)\n"
     "  --answer N          the next alert is answered with button N (repeatable, in order)\n"
     "  --journal FILE      appends what the windows and alerts show to FILE\n"
     "  --screen WxH        the main screen's size (default: the X display's, else 1024x768)\n"
@@ -47,48 +55,24 @@ const char kUsage[] =
     "                      (default: BE_DISPLAY, else the X display if one answers, else\n"
     "                      the terminal)\n"
     "  --power-off         the machine reports itself off\n"
-    "  --list              lists the add-ons in the Tracker add-ons folder\n"
     "\n"
-    "Exit status: 0 once the add-on has returned, 1 when it cannot be loaded or run,\n"
-    "2 for a usage error.\n";
+    "  --list              lists the installed add-ons and where each lies\n"
+    "  --integrate         adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
+    "                      Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)\n"
+    "  --unintegrate       takes out what --integrate added, and nothing else\n"
+    "  --system-menus DATAFOLDER HOST\n"
+    "                      writes the menus that file managers read from a system data folder\n"
+    "                      into DATAFOLDER, starting HOST (the install does this)\n"
+    "\n"
+    "Exit status: 0 once the add-on has returned, 1 when it cannot be loaded or run, or the\n"
+    "menus cannot all be written, 2 for a usage error.\n";
 
-void vreport(const char *format, va_list args)
-{
-	std::fprintf(stderr, "%s: ", gProgram);
-	std::vfprintf(stderr, format, args);
-	std::fputc('\n', stderr);
-}
+} // namespace host
 
-void warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void warn(const char *format, ...)
-{
-	va_list args;
-	va_start(args, format);
-	vreport(format, args);
-	va_end(args);
-}
+using namespace host;
 
-[[noreturn]] void die(int status, const char *format, ...) __attribute__((format(printf, 2, 3)));
-void die(int status, const char *format, ...)
+namespace
 {
-	va_list args;
-	va_start(args, format);
-	vreport(format, args);
-	va_end(args);
-	std::exit(status);
-}
-
-// A usage error: what is wrong, then the usage.
-[[noreturn]] void usageError(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void usageError(const char *format, ...)
-{
-	va_list args;
-	va_start(args, format);
-	vreport(format, args);
-	va_end(args);
-	std::fputs(kUsage, stderr);
-	std::exit(2);
-}
 
 bool parseInt(const char *text, long low, long high, long *value)
 {
@@ -116,74 +100,81 @@ bool parseScreen(const char *text, int32 *width, int32 *height)
 	return true;
 }
 
-std::string absolute(const std::string &path)
+bool isFile(const std::string &path)
 {
-	if (!path.empty() && path[0] == '/')
-		return path;
-	std::vector<char> cwd(PATH_MAX);
-	if (::getcwd(cwd.data(), cwd.size()) == nullptr)
-		die(1, "cannot read the working folder: %s", std::strerror(errno));
-	return std::string(cwd.data()) + "/" + path;
+	struct stat info;
+	return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-// The Tracker folder of the user add-ons folder, without making anything.
-std::string trackerAddOnsFolder()
+// The add-ons of one folder, by name.
+std::vector<std::string> addOnsIn(const std::string &folder)
 {
-	BPath addOns;
-	const status_t status = find_directory(B_USER_ADDONS_DIRECTORY, &addOns, false);
-	if (status != B_OK && status != B_FILE_EXISTS)
-		die(1, "cannot find the user add-ons folder: status 0x%08x", static_cast<unsigned>(status));
-	return std::string(addOns.Path()) + "/Tracker";
-}
-
-int listAddOns()
-{
-	const std::string folder = trackerAddOnsFolder();
+	std::vector<std::string> names;
 	DIR *dir = ::opendir(folder.c_str());
 	if (dir == nullptr) {
-		if (errno == ENOENT)
-			return 0; // no add-ons installed yet
-		die(1, "cannot list %s: %s", folder.c_str(), std::strerror(errno));
+		if (errno != ENOENT)
+			warn("cannot list %s: %s", folder.c_str(), std::strerror(errno));
+		return names;
 	}
-	std::vector<std::string> names;
 	while (const dirent *entry = ::readdir(dir)) {
 		const std::string name = entry->d_name;
-		if (name == "." || name == "..")
-			continue;
-		struct stat info;
-		if (::stat((folder + "/" + name).c_str(), &info) != 0)
-			warn("cannot read %s/%s: %s", folder.c_str(), name.c_str(), std::strerror(errno));
-		else if (S_ISREG(info.st_mode))
+		if (name != "." && name != ".." && isFile(folder + "/" + name))
 			names.push_back(name);
 	}
 	::closedir(dir);
 	std::sort(names.begin(), names.end());
-	for (const std::string &name : names)
-		std::printf("%s\n", name.c_str());
+	return names;
+}
+
+// Each add-on that a bare name reaches, with where it lies: the user's hide the installed ones.
+int listAddOns()
+{
+	std::set<std::string> seen;
+	for (const std::string &folder : {userAddOnsFolder(), installedAddOnsFolder()})
+		for (const std::string &name : addOnsIn(folder))
+			if (seen.insert(name).second)
+				std::printf("%s\t%s/%s\n", name.c_str(), folder.c_str(), name.c_str());
 	return 0;
 }
 
-// A bare name is looked for among the installed add-ons first; dlopen always gets a path with a
-// slash, so it never searches the library path.
+// A bare name is an installed add-on, never an entry of the working folder; dlopen always gets
+// a path with a slash, so it never searches the library path either.
 std::string addOnPath(const std::string &addOn)
 {
-	if (addOn.find('/') == std::string::npos) {
-		const std::string installed = trackerAddOnsFolder() + "/" + addOn;
-		if (::access(installed.c_str(), F_OK) == 0)
-			return installed;
-		return "./" + addOn;
-	}
-	return addOn;
+	if (addOn.find('/') != std::string::npos)
+		return addOn;
+	const std::string user = userAddOnsFolder();
+	const std::string installed = installedAddOnsFolder();
+	for (const std::string &folder : {user, installed})
+		if (isFile(folder + "/" + addOn))
+			return folder + "/" + addOn;
+	die(1, "no add-on %s is installed in %s nor in %s (give a path, such as ./%s, for another)",
+	    addOn.c_str(), user.c_str(), installed.c_str(), addOn.c_str());
 }
 
-entry_ref refFor(const std::string &path, const char *what)
+entry_ref refFor(const std::string &path)
 {
 	entry_ref ref;
 	const status_t status = get_ref_for_path(path.c_str(), &ref);
 	if (status != B_OK)
-		usageError("cannot name the %s %s: its folder does not exist", what, path.c_str());
+		die(1, "cannot name %s: status 0x%08x", path.c_str(), static_cast<unsigned>(status));
 	return ref;
 }
+
+Place placeOrUsageError(const std::string &path, const char *what)
+{
+	Place place;
+	std::string why;
+	if (!placeOf(path, &place, &why))
+		usageError("cannot use the %s %s: %s", what, path.c_str(), why.c_str());
+	return place;
+}
+
+// One launch: a folder and what is selected in it.
+struct Launch {
+	std::string folder;
+	std::vector<std::string> entries;
+};
 
 typedef void (*process_refs_t)(entry_ref dir, BMessage *message, void *);
 
@@ -198,6 +189,64 @@ status_t callAddOn(void *data)
 	Call *call = static_cast<Call *>(data);
 	call->processRefs(call->folder, call->message, nullptr);
 	return B_OK;
+}
+
+void runOnce(process_refs_t processRefs, const std::string &image, const Launch &launch)
+{
+	BMessage message(B_REFS_RECEIVED);
+	for (const std::string &entry : launch.entries) {
+		const entry_ref ref = refFor(entry);
+		if (message.AddRef("refs", &ref) != B_OK)
+			die(1, "cannot add %s to the selection", entry.c_str());
+	}
+	Call call{processRefs, refFor(launch.folder), &message};
+	const thread_id thread = spawn_thread(callAddOn, "add-on", B_NORMAL_PRIORITY, &call);
+	if (thread < 0 || resume_thread(thread) != B_OK)
+		die(1, "cannot start a thread for %s", image.c_str());
+	status_t result = B_OK;
+	if (wait_for_thread(thread, &result) != B_OK)
+		die(1, "cannot wait for the thread of %s", image.c_str());
+}
+
+// The selection as a file manager gives it: grouped by the folder that holds each path, the
+// folders in the order they first appear.
+std::vector<Launch> launchesOfFiles(char **paths, int count)
+{
+	std::vector<Launch> launches;
+	for (int i = 0; i < count; i++) {
+		if (paths[i][0] == '\0')
+			usageError("a path after --files is empty");
+		const Place place = placeOrUsageError(paths[i], "path");
+		if (place.leaf.empty())
+			usageError("cannot select %s: the root folder lies in no folder", paths[i]);
+		auto launch = std::find_if(launches.begin(), launches.end(),
+		                           [&](const Launch &l) { return l.folder == place.folder; });
+		if (launch == launches.end())
+			launch = launches.insert(launches.end(), Launch{place.folder, {}});
+		launch->entries.push_back(place.path());
+	}
+	if (launches.empty()) // nothing selected: the add-on says so itself, in the working folder
+		launches.push_back(Launch{absolute("."), {}});
+	return launches;
+}
+
+Launch launchOfFolder(const char *folderArg, char **entries, int count)
+{
+	const Place folderPlace = placeOrUsageError(folderArg, "launch folder");
+	Launch launch{folderPlace.path(), {}};
+	struct stat info;
+	const bool folderThere = ::stat(launch.folder.c_str(), &info) == 0;
+	for (int i = 0; i < count; i++) {
+		const std::string entry = entries[i];
+		if (entry.empty())
+			usageError("an entry is empty");
+		if (entry[0] != '/' && !folderThere)
+			usageError("cannot use the entry %s: no launch folder %s", entry.c_str(),
+			           launch.folder.c_str());
+		const std::string path = entry[0] == '/' ? entry : launch.folder + "/" + entry;
+		launch.entries.push_back(placeOrUsageError(path, "entry").path());
+	}
+	return launch;
 }
 
 } // namespace
@@ -217,16 +266,24 @@ int main(int argc, char **argv)
 	for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; arg++) {
 		const std::string option = argv[arg];
 		const bool hasValue = arg + 1 < argc;
+		const bool alone = arg == 1 && argc == 2;
 		if (option == "--") {
 			arg++;
 			break;
 		} else if (option == "--help" || option == "-h") {
+			std::fputs(kSynopsis, stdout);
 			std::fputs(kUsage, stdout);
 			return 0;
-		} else if (option == "--list") {
-			if (arg + 1 != argc)
-				usageError("--list takes no other arguments");
-			return listAddOns();
+		} else if (option == "--list" || option == "--integrate" || option == "--unintegrate") {
+			if (!alone)
+				usageError("%s takes no other arguments", option.c_str());
+			if (option == "--list")
+				return listAddOns();
+			return (option == "--integrate" ? integrate(ownPath()) : unintegrate()) ? 0 : 1;
+		} else if (option == "--system-menus") {
+			if (arg != 1 || argc != 4 || argv[2][0] != '/' || argv[3][0] != '/')
+				usageError("--system-menus takes an absolute data folder and host path alone");
+			return writeSystemMenus(argv[2], argv[3]) ? 0 : 1;
 		} else if (option == "--shift") {
 			keys |= B_SHIFT_KEY;
 		} else if (option == "--control") {
@@ -258,22 +315,24 @@ int main(int argc, char **argv)
 		}
 	}
 	if (argc - arg < 2)
-		usageError("need an add-on and a folder");
-
+		usageError("need an add-on and a folder, or an add-on and --files");
 	if (argv[arg][0] == '\0' || argv[arg + 1][0] == '\0')
 		usageError("the add-on and the folder must not be empty");
-	const std::string image = addOnPath(argv[arg]);
-	const std::string folderPath = absolute(argv[arg + 1]);
-	const entry_ref folder = refFor(folderPath, "folder");
 
-	BMessage message(B_REFS_RECEIVED);
-	for (int i = arg + 2; i < argc; i++) {
-		const std::string entry = argv[i];
-		const std::string path = entry[0] == '/' ? entry : folderPath + "/" + entry;
-		const entry_ref ref = refFor(path, "entry");
-		if (message.AddRef("refs", &ref) != B_OK)
-			die(1, "cannot add %s to the selection", path.c_str());
+	std::string journalPath;
+	if (journal != nullptr) {
+		journalPath = absolute(journal);
+		const int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+		if (fd < 0)
+			usageError("cannot open the journal %s: %s", journalPath.c_str(), std::strerror(errno));
+		::close(fd);
 	}
+
+	const std::vector<Launch> launches =
+	    std::strcmp(argv[arg + 1], "--files") == 0
+	        ? launchesOfFiles(argv + arg + 2, argc - arg - 2)
+	        : std::vector<Launch>{launchOfFolder(argv[arg + 1], argv + arg + 2, argc - arg - 2)};
+	const std::string image = addOnPath(argv[arg]);
 
 	be_testing::setModifiers(keys);
 	be_testing::setComputerOn(!powerOff);
@@ -284,11 +343,11 @@ int main(int argc, char **argv)
 	for (int32 answer : answers)
 		be_testing::pushAnswer(answer);
 	if (journal != nullptr)
-		be_testing::setJournal(absolute(journal).c_str());
+		be_testing::setJournal(journalPath.c_str());
 
 	void *handle = ::dlopen(image.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == nullptr)
-		die(1, "cannot load add-on %s: %s", image.c_str(), ::dlerror());
+		die(1, "cannot load the add-on %s: %s", image.c_str(), ::dlerror());
 	::dlerror();
 	void *symbol = ::dlsym(handle, "process_refs");
 	if (symbol == nullptr) {
@@ -297,13 +356,9 @@ int main(int argc, char **argv)
 		    why != nullptr ? why : "the symbol is null");
 	}
 
-	Call call{reinterpret_cast<process_refs_t>(symbol), folder, &message};
-	const thread_id thread = spawn_thread(callAddOn, "add-on", B_NORMAL_PRIORITY, &call);
-	if (thread < 0 || resume_thread(thread) != B_OK)
-		die(1, "cannot start a thread for %s", image.c_str());
-	status_t result = B_OK;
-	if (wait_for_thread(thread, &result) != B_OK)
-		die(1, "cannot wait for the thread of %s", image.c_str());
+	// One run at a time, as each folder window's launch would be.
+	for (const Launch &launch : launches)
+		runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);
 
 	if (journal != nullptr)
 		be_testing::setJournal(nullptr);

@@ -37,7 +37,8 @@ static void runArchiver(SState &state, const char *entryName, const char *archiv
                         bool isDirectory)
 {
 	size_t entryLength = shellWordLength(entryName, true);
-	size_t archiveLength = shellWordLength(archiveName, ARCHIVE_NAME_IS_ARGUMENT);
+	// The archive's name is the target of a redirection, never a tool's argument.
+	size_t archiveLength = shellWordLength(archiveName, false);
 	size_t commandCapacity = sizeof COMMAND_FORMAT + entryLength + archiveLength;
 	char *words = new (std::nothrow) char[entryLength + 1 + archiveLength + 1];
 	char *command = words != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
@@ -49,8 +50,8 @@ static void runArchiver(SState &state, const char *entryName, const char *archiv
 	char *entryWord = words;
 	char *archiveWord = words + entryLength + 1;
 	writeShellWord(entryWord, entryName, true);
-	writeShellWord(archiveWord, archiveName, ARCHIVE_NAME_IS_ARGUMENT);
-	snprintf(command, commandCapacity, COMMAND_FORMAT, COMMAND_WORDS(entryWord, archiveWord));
+	writeShellWord(archiveWord, archiveName, false);
+	snprintf(command, commandCapacity, COMMAND_FORMAT, entryWord, archiveWord);
 
 	try {
 		setMethod(state, isDirectory ? METHOD_DIRECTORY : METHOD_FILE);

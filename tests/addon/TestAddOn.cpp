@@ -67,7 +67,8 @@ extern "C" void process_refs(entry_ref dir, BMessage *message, void *)
 	const char *recordPath = std::getenv("TEST_ADDON_RECORD");
 	if (recordPath == nullptr)
 		return;
-	FILE *record = std::fopen(recordPath, "w");
+	// Appended to, so every run of a host call is kept.
+	FILE *record = std::fopen(recordPath, "a");
 	if (record == nullptr)
 		return;
 

@@ -73,6 +73,12 @@ protected:
 		ASSERT_EQ(::mkdir((fWork + "/sub").c_str(), 0755), 0);
 		writeText(fWork + "/notes", "notes\n");
 		writeText(fRoot + "/elsewhere", "elsewhere\n");
+		// work/deep/link leads to other/inner: "link/.." is other, not work/deep.
+		ASSERT_EQ(::mkdir((fRoot + "/other").c_str(), 0755), 0);
+		ASSERT_EQ(::mkdir((fRoot + "/other/inner").c_str(), 0755), 0);
+		ASSERT_EQ(::mkdir((fWork + "/deep").c_str(), 0755), 0);
+		ASSERT_EQ(::symlink("../../other/inner", (fWork + "/deep/link").c_str()), 0);
+		ASSERT_EQ(::symlink("notes", (fWork + "/notes-link").c_str()), 0);
 	}
 	void TearDown() override { ::nftw(fRoot.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS); }
 
@@ -184,6 +190,18 @@ TEST_F(Host, FolderAndEntriesAsTheUserNamesThem)
 	    {"an entry with a path below the folder",
 	     {fRoot, "work/sub"},
 	     {"folder " + fRoot, "ref " + fWork + "/sub"}},
+	    {"a link's \"..\" as the folder is the target's parent",
+	     {"deep/link/..", "notes"},
+	     {"folder " + fRoot + "/other", "ref " + fRoot + "/other/notes"}},
+	    {"a link's \"..\" inside an entry",
+	     {fWork, "deep/link/../notes"},
+	     {"folder " + fWork, "ref " + fRoot + "/other/notes"}},
+	    {"an entry that is a link stays the link",
+	     {fWork, "notes-link", "deep/link"},
+	     {"folder " + fWork, "ref " + fWork + "/notes-link", "ref " + fWork + "/deep/link"}},
+	    {"a folder given with a trailing slash",
+	     {"sub/"},
+	     {"folder " + fWork + "/sub", "refs none"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -192,6 +210,67 @@ TEST_F(Host, FolderAndEntriesAsTheUserNamesThem)
 		std::vector<std::string> got = record(args);
 		ASSERT_GE(got.size(), 5u);
 		EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end() - 3), c.want);
+	}
+}
+
+// Each run of the add-on, as the lines between its thread line and its last three.
+std::vector<std::vector<std::string>> runsOf(const std::vector<std::string> &record)
+{
+	std::vector<std::vector<std::string>> runs;
+	for (const std::string &line : record) {
+		if (line.rfind("start-up ", 0) == 0)
+			runs.emplace_back();
+		else if (!runs.empty())
+			runs.back().push_back(line);
+	}
+	for (std::vector<std::string> &run : runs) {
+		if (run.size() < 4)
+			continue;
+		run = std::vector<std::string>(run.begin() + 1, run.end() - 3);
+	}
+	return runs;
+}
+
+TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
+{
+	struct Case {
+		const char *what;
+		std::vector<std::string> paths; // after --files
+		std::vector<std::vector<std::string>> want;
+	};
+	const Case cases[] = {
+	    {"two folders interleaved",
+	     {"notes", fRoot + "/elsewhere", "sub", "./notes-link"},
+	     {{"folder " + fWork, "ref " + fWork + "/notes", "ref " + fWork + "/sub",
+	       "ref " + fWork + "/notes-link"},
+	      {"folder " + fRoot, "ref " + fRoot + "/elsewhere"}}},
+	    {"one folder reached two ways",
+	     {"sub/x", fWork + "/sub/../sub/y", "deep/../sub/z"},
+	     {{"folder " + fWork + "/sub", "ref " + fWork + "/sub/x", "ref " + fWork + "/sub/y",
+	       "ref " + fWork + "/sub/z"}}},
+	    {"a link's \"..\" is the target's parent",
+	     {"deep/link/../notes", "deep/link"},
+	     {{"folder " + fRoot + "/other", "ref " + fRoot + "/other/notes"},
+	      {"folder " + fWork + "/deep", "ref " + fWork + "/deep/link"}}},
+	    {"the folder itself, as . and with a slash",
+	     {".", "sub/"},
+	     {{"folder " + fRoot, "ref " + fWork}, {"folder " + fWork, "ref " + fWork + "/sub"}}},
+	    {"what looks like an option is a path",
+	     {"--shift", "-"},
+	     {{"folder " + fWork, "ref " + fWork + "/--shift", "ref " + fWork + "/-"}}},
+	    {"nothing selected: one run in the working folder", {}, {{"folder " + fWork, "refs none"}}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::vector<std::string> args = {TEST_ADDON, "--files"};
+		args.insert(args.end(), c.paths.begin(), c.paths.end());
+		const std::vector<std::string> got = record(args);
+		EXPECT_EQ(runsOf(got), c.want);
+		for (const std::string &line : got) {
+			if (line.rfind("modifiers", 0) == 0) {
+				EXPECT_EQ(line, "modifiers 0");
+			}
+		}
 	}
 }
 
@@ -233,8 +312,34 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 	    {"no such add-on", {fWork + "/none", fWork}, 1, fWork + "/none"},
 	    {"no such add-on installed", {"None", fWork}, 1, "None"},
 	    {"unknown option", {"--bogus", TEST_ADDON, fWork}, 2, "usage:"},
-	    {"folder whose parent does not exist", {TEST_ADDON, fWork + "/a/b"}, 2, "usage:"},
-	    {"entry whose folder does not exist", {TEST_ADDON, fWork, "a/b"}, 2, "a/b"},
+	    {"folder whose parent does not exist",
+	     {TEST_ADDON, fWork + "/a/b"},
+	     2,
+	     "launch folder " + fWork + "/a/b: no folder " + fWork + "/a\n"},
+	    {"entry whose folder does not exist",
+	     {TEST_ADDON, fWork, "a/b"},
+	     2,
+	     "no folder " + fWork + "/a\n"},
+	    {"entry of a missing launch folder",
+	     {TEST_ADDON, fWork + "/gone", "x"},
+	     2,
+	     "no launch folder " + fWork + "/gone\n"},
+	    {"entry below a file", {TEST_ADDON, fWork, "notes/x"}, 2, fWork + "/notes is not a folder"},
+	    {"path whose folder does not exist",
+	     {TEST_ADDON, "--files", "notes", "a/b"},
+	     2,
+	     "no folder " + fWork + "/a\n"},
+	    {"the root as a path", {TEST_ADDON, "--files", "/"}, 2, "root folder"},
+	    {"a folder of the add-on's name is no add-on",
+	     {"sub", fWork},
+	     1,
+	     "no add-on sub is installed"},
+	    {"journal that cannot be opened",
+	     {"--journal", fRoot + "/none/journal", TEST_ADDON, fWork},
+	     2,
+	     "journal " + fRoot + "/none/journal"},
+	    {"integrate with more", {"--integrate", "x"}, 2, "usage:"},
+	    {"system menus with a relative folder", {"--system-menus", "share", "/bin/x"}, 2, "usage:"},
 	    {"no folder", {TEST_ADDON}, 2, "usage:"},
 	    {"nothing", {}, 2, "usage:"},
 	    {"answer not a button", {"--answer", "x", TEST_ADDON, fWork}, 2, "--answer"},
@@ -329,7 +434,7 @@ TEST_F(Host, InstalledImageRunsLoadsAndIsListed)
 
 	const Result listed = run({TRACKER_HOST, "--list"});
 	EXPECT_EQ(listed.status, 0) << listed.err;
-	EXPECT_EQ(listed.out, "Other\nTestAddOn\n");
+	EXPECT_EQ(listed.out, "Other\t" + folder + "/Other\nTestAddOn\t" + folder + "/TestAddOn\n");
 
 	const Result itself = run({folder + "/TestAddOn"});
 	EXPECT_EQ(itself.status, 0) << itself.err;

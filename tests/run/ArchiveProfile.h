@@ -29,6 +29,12 @@ inline std::vector<std::string> archiveMembers(const std::string &archive)
 	return isZipProfile() ? scratch::zipMembers(archive) : scratch::tgzMembers(archive);
 }
 
+// The bytes of the files it holds, in member order.
+inline std::string archiveData(const std::string &archive)
+{
+	return isZipProfile() ? scratch::zipData(archive) : scratch::tgzData(archive);
+}
+
 // Whether the archive's only member is stored as a symbolic link.
 inline bool storedAsLink(const std::string &archive)
 {

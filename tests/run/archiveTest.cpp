@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <dlfcn.h>
+#include <functional>
 #include <new>
+#include <random>
 #include <stdlib.h>
 #include <string>
 #include <sys/stat.h>
@@ -27,6 +30,19 @@ void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
 	} catch (...) {
 		return nullptr;
 	}
+}
+
+// Every command of the archiver passes through here, so a test can read it, or change the folder
+// just before it runs, as another program might.
+static std::function<void(const char *command)> gBeforeCommand;
+
+extern "C" int system(const char *command)
+{
+	if (gBeforeCommand)
+		gBeforeCommand(command);
+	using System = int (*)(const char *);
+	static System realSystem = reinterpret_cast<System>(dlsym(RTLD_NEXT, "system"));
+	return realSystem(command);
 }
 
 namespace
@@ -51,6 +67,7 @@ protected:
 	{
 		setenv("PATH", fSavedPath.c_str(), 1);
 		gFailArrayAllocationIn = 0;
+		gBeforeCommand = nullptr;
 		InProcessRun::TearDown();
 	}
 
@@ -167,6 +184,9 @@ TEST_F(ArchiveTest, EntriesLandBesideThemselvesInTheirOwnFolders)
 struct NameCase {
 	const char *label;
 	std::string name;
+	// The entry that the name would stand for if a tool decoded it; it lies beside the
+	// selected entry, so archiving it instead shows.
+	std::string decoy = "";
 };
 
 void PrintTo(const NameCase &c, std::ostream *out)
@@ -181,17 +201,27 @@ class HostileName : public ArchiveTest, public ::testing::WithParamInterface<Nam
 // Each name reaches the archiver as exactly itself, and no part of it ever runs.
 TEST_P(HostileName, IsArchivedUnderExactlyItsName)
 {
-	const std::string &name = GetParam().name;
-	scratch::writeFile(at(name), "content of " + name);
-	run({name});
-	std::string archiveName = name + archiveSuffix();
-	std::vector<std::string> after = scratch::listFolder(fFolder.path());
-	std::vector<std::string> expected = {name, archiveName};
+	const NameCase &c = GetParam();
+	scratch::writeFile(at(c.name), "content of " + c.name);
+	std::vector<std::string> expected = {c.name, c.name + archiveSuffix()};
+	if (!c.decoy.empty()) {
+		scratch::writeFile(at(c.decoy), "decoy");
+		expected.push_back(c.decoy);
+	}
+	run({c.name});
+	std::string archive = at(c.name + archiveSuffix());
 	std::sort(expected.begin(), expected.end());
-	EXPECT_EQ(after, expected) << "nothing but the archive appears beside the entry";
-	EXPECT_EQ(archiveMembers(at(archiveName)), std::vector<std::string>{memberName(name)});
+	EXPECT_EQ(scratch::listFolder(fFolder.path()), expected)
+	    << "nothing but the archive appears beside the entry";
+	EXPECT_EQ(archiveMembers(archive), std::vector<std::string>{memberName(c.name)});
+	EXPECT_EQ(archiveData(archive), "content of " + c.name);
 	EXPECT_TRUE(events("alert").empty());
-	EXPECT_EQ(textOf(events("text"), "File name"), name);
+	EXPECT_EQ(textOf(events("text"), "File name"), c.name);
+}
+
+std::string nameCaseLabel(const ::testing::TestParamInfo<NameCase> &info)
+{
+	return info.param.label;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -201,12 +231,29 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"dollar", "$HOME"}, NameCase{"substitution", "$(touch owned)"},
                       NameCase{"backQuote", "`touch owned`"},
                       NameCase{"semicolon", "a;touch owned;"}, NameCase{"newline", "line\nbreak"},
-                      NameCase{"backslash", "back\\slash"}, NameCase{"star", "*"},
-                      NameCase{"leadingHyphen", "-rf"}, NameCase{"hyphenOnly", "-"},
-                      NameCase{"notUtf8", "caf\xe9 \xff\xfe"},
+                      NameCase{"backslash", "back\\slash"}, NameCase{"star", "*", "a"},
+                      NameCase{"bracket", "[ab]", "a"}, NameCase{"leadingHyphen", "-rf"},
+                      NameCase{"hyphenOnly", "-"}, NameCase{"notUtf8", "caf\xe9 \xff\xfe"},
                       NameCase{"longest", std::string(255 - 4, 'n')},
                       NameCase{"longestQuotes", std::string(255 - 4, '\'')}),
-    [](const ::testing::TestParamInfo<NameCase> &info) { return std::string(info.param.label); });
+    nameCaseLabel);
+
+// Names that read as escapes: tar decodes them unless told not to, and would archive the entry
+// beside, the folder itself, its parent or a file elsewhere on the disk.
+INSTANTIATE_TEST_SUITE_P(Escapes, HostileName,
+                         ::testing::Values(NameCase{"doubledBackslash", "x\\\\y", "x\\y"},
+                                           NameCase{"octalDot", "\\056"},
+                                           NameCase{"octalDots", "\\056\\056"},
+                                           NameCase{"octalSlashes", "\\057etc\\057hostname"},
+                                           NameCase{"backspace", "a\\b", "a\b"},
+                                           NameCase{"tab", "tab\\there", "tab\there"},
+                                           NameCase{"newlineEscape", "line\\nbreak", "line\nbreak"},
+                                           NameCase{"octalLetter", "\\101", "A"},
+                                           NameCase{"question", "what\\?", "what\x7f"},
+                                           NameCase{"octalNul", "cut\\0here", "cut"},
+                                           NameCase{"trailingBackslash", "end\\"},
+                                           NameCase{"loneBackslash", "\\"}),
+                         nameCaseLabel);
 
 // A 255-byte name is the longest the file system allows, so no archive name can be longer than
 // it: the command still carries the whole name, and the failure is told.
@@ -214,14 +261,14 @@ TEST_F(ArchiveTest, ANameOfTheLongestLengthReachesTheArchiverWhole)
 {
 	std::string name(255, '\'');
 	scratch::writeFile(at(name), "quotes");
-	recordingStandIn(isZipProfile() ? "zip" : "tar");
+	std::vector<std::string> commands;
+	gBeforeCommand = [&](const char *command) { commands.push_back(command); };
 	run({name});
-	std::vector<std::string> log = toolLog(isZipProfile() ? "zip" : "tar");
-	ASSERT_EQ(log.size(), 1u);
-	if (isZipProfile()) {
-		EXPECT_EQ(log[0], "-ryq " + name + ".zip " + name);
-	} else {
-		EXPECT_EQ(log[0], "cvf - " + name);
+	ASSERT_EQ(commands.size(), 1u);
+	for (const std::string &whole : {name, name + archiveSuffix()}) {
+		std::vector<char> word(shellWordLength(whole.c_str(), false) + 1);
+		writeShellWord(word.data(), whole.c_str(), false);
+		EXPECT_NE(commands[0].find(std::string(" ") + word.data()), std::string::npos) << whole;
 	}
 	EXPECT_EQ(stopAlerts().size(), 1u) << "an archive name past the file system's limit fails";
 }
@@ -405,5 +452,187 @@ TEST_F(ArchiveTest, ShiftStampsTheArchiveWithTheLocalDate)
 	EXPECT_EQ(archiveMembers(at("2001-05-17.notes" + archiveSuffix())),
 	          std::vector<std::string>{"notes"});
 }
+
+// What tar makes of a name given on its command line when it decodes escapes: C's letter escapes,
+// "\?" for DEL, up to three octal digits, a NUL ending the name; anything else stays as it is.
+std::string decodedAsTarWould(const std::string &name)
+{
+	std::string out;
+	for (size_t i = 0; i < name.size(); i++) {
+		if (name[i] != '\\' || i + 1 == name.size()) {
+			out += name[i];
+			continue;
+		}
+		char next = name[++i];
+		const std::string letters = "\\abfnrtv?";
+		const std::string values = "\\\a\b\f\n\r\t\v\x7f";
+		if (letters.find(next) != std::string::npos) {
+			out += values[letters.find(next)];
+		} else if (next >= '0' && next <= '7') {
+			int value = 0;
+			size_t digits = 0;
+			for (; digits < 3 && i < name.size() && name[i] >= '0' && name[i] <= '7'; digits++)
+				value = value * 8 + (name[i++] - '0');
+			i--;
+			if (value % 256 == 0)
+				return out;
+			out += char(value);
+		} else {
+			out += '\\';
+			out += next;
+		}
+	}
+	return out;
+}
+
+// A name of any bytes but NUL and '/', mostly pieces that some tool takes for something else.
+std::string randomName(std::mt19937 &random)
+{
+	static const char *const kPieces[] = {
+	    "\\", "\\\\", "\\0", "\\056", "\\057", "\\101", "\\n", "\\t", "\\b", "\\?", "\\x41", "'",
+	    "\"", "$",    "`",   " ",     "\n",    "*",     "?",   "[a]", "-",   ".",   "..",    "~",
+	    "%s", "\xff", "é",   "a",     "n",     "7",     "=",   ";",   "&",   "|",   "#",     "!"};
+	std::string name;
+	for (int pieces = 1 + int(random() % 8); pieces > 0; pieces--) {
+		if (random() % 6 == 0) {
+			char byte = char(1 + random() % 255);
+			name += byte == '/' ? '\\' : byte;
+		} else {
+			name += kPieces[random() % (sizeof kPieces / sizeof kPieces[0])];
+		}
+	}
+	return name == "." || name == ".." ? name + "x" : name;
+}
+
+// Random names, as files and as folders, each in a folder of its own beside the entry that its
+// decoded form names: each archive holds exactly its entry, under its name, with its bytes.
+TEST_F(ArchiveTest, AnyNameIsArchivedAsExactlyItsEntry)
+{
+	const char *seedText = getenv("ARCHIVE_NAME_SEED");
+	unsigned seed = seedText != nullptr ? unsigned(strtoul(seedText, nullptr, 10)) : 20011222u;
+	SCOPED_TRACE("ARCHIVE_NAME_SEED=" + std::to_string(seed));
+	std::mt19937 random(seed);
+
+	struct Case {
+		std::string folder, name, data;
+		std::vector<std::string> members, listing;
+	};
+	std::vector<Case> cases;
+	std::vector<std::string> entries;
+	for (int i = 0; i < 48; i++) {
+		Case c;
+		c.folder = at("case" + std::to_string(i));
+		c.name = randomName(random);
+		c.data = "bytes of case " + std::to_string(i);
+		scratch::makeFolder(c.folder);
+		std::string path = c.folder + "/" + c.name;
+		if (i % 2 == 0) {
+			scratch::writeFile(path, c.data);
+			c.members = {memberName(c.name)};
+		} else {
+			scratch::makeFolder(path);
+			scratch::writeFile(path + "/inner", c.data);
+			c.members = {memberName(c.name) + "/", memberName(c.name) + "/inner"};
+		}
+		c.listing = {c.name, c.name + archiveSuffix()};
+		std::string decoy = decodedAsTarWould(c.name);
+		if (!decoy.empty() && decoy != c.name && decoy != "." && decoy != ".." &&
+		    decoy.find('/') == std::string::npos) {
+			scratch::writeFile(c.folder + "/" + decoy, "decoy");
+			c.listing.push_back(decoy);
+		}
+		std::sort(c.listing.begin(), c.listing.end());
+		entries.push_back(path);
+		cases.push_back(c);
+	}
+	run(entries);
+
+	EXPECT_TRUE(events("alert").empty());
+	for (const Case &c : cases) {
+		std::string archive = c.folder + "/" + c.name + archiveSuffix();
+		EXPECT_EQ(scratch::listFolder(c.folder), c.listing) << c.name;
+		EXPECT_EQ(archiveMembers(archive), c.members) << c.name;
+		EXPECT_EQ(archiveData(archive), c.data) << c.name;
+	}
+}
+
+enum Planted { LinkToFile, LinkToArchive, LinkToNothing, PlainFile, OtherArchive };
+
+struct PlantCase {
+	const char *label;
+	Planted planted;
+};
+
+void PrintTo(const PlantCase &c, std::ostream *out)
+{
+	*out << c.label;
+}
+
+class PlantedEntry : public ArchiveTest, public ::testing::WithParamInterface<PlantCase>
+{
+protected:
+	// An archive of this deliverable's kind holding one file, made with the real tools.
+	void makeArchive(const std::string &path, const std::string &member)
+	{
+		scratch::Folder place;
+		scratch::writeFile(place / member, "somebody's " + member);
+		std::string word = "'" + path + "'";
+		std::string command = "cd '" + place.path() + "' && " +
+		                      (isZipProfile() ? "zip -q " + word + " " + member
+		                                      : "tar cf - " + member + " | gzip -c > " + word);
+		ASSERT_EQ(scratch::runProgram({"sh", "-c", command}, {}), 0) << command;
+	}
+};
+
+// An entry that appears at the chosen name after it was chosen, and before the archiver runs,
+// stays as it was, and so does whatever a link there points at: the entry fails, and is told.
+TEST_P(PlantedEntry, StaysAsItWasAndTheEntryFails)
+{
+	scratch::Folder outside;
+	std::string target = outside / ("target" + archiveSuffix());
+	std::string planted = at("notes" + archiveSuffix());
+	Planted kind = GetParam().planted;
+	if (kind == LinkToFile)
+		scratch::writeFile(target, "precious");
+	if (kind == LinkToArchive)
+		makeArchive(target, "kept");
+	std::string targetBefore = scratch::readFile(target);
+	scratch::writeFile(at("notes"), "notes");
+
+	gBeforeCommand = [&](const char *) {
+		if (kind == PlainFile)
+			scratch::writeFile(planted, "somebody's file");
+		else if (kind == OtherArchive)
+			makeArchive(planted, "other");
+		else
+			scratch::makeLink(target, planted);
+	};
+	run({"notes"});
+	if (kind == PlainFile || kind == OtherArchive) {
+		ASSERT_FALSE(scratch::isLink(planted));
+		if (kind == PlainFile)
+			EXPECT_EQ(scratch::readFile(planted), "somebody's file");
+		else
+			EXPECT_EQ(archiveMembers(planted), std::vector<std::string>{"other"});
+	} else {
+		EXPECT_EQ(scratch::linkTarget(planted), target) << "the link stays";
+		EXPECT_EQ(scratch::exists(target), kind != LinkToNothing);
+		EXPECT_EQ(scratch::readFile(target), targetBefore);
+	}
+	EXPECT_EQ(stopAlerts().size(), 1u);
+	std::vector<std::string> texts = alertTexts();
+	ASSERT_FALSE(texts.empty());
+	EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, PlantedEntry,
+                         ::testing::Values(PlantCase{"linkToFile", LinkToFile},
+                                           PlantCase{"linkToArchive", LinkToArchive},
+                                           PlantCase{"linkToNothing", LinkToNothing},
+                                           PlantCase{"plainFile", PlainFile},
+                                           PlantCase{"otherArchive", OtherArchive}),
+                         [](const ::testing::TestParamInfo<PlantCase> &info) {
+	                         return std::string(info.param.label);
+                         });
 
 } // namespace

@@ -186,8 +186,9 @@ std::vector<bool> zipLinks(const std::string &path)
 	return links;
 }
 
-// gzip reads the archive on its standard input, so no name of it ever passes through a shell.
-static std::string gunzip(const std::string &path)
+// What a tool writes on its standard output, reading input (a path, or none) on its standard input;
+// empty unless it succeeds.
+static std::string toolOutput(std::vector<const char *> args, const char *input)
 {
 	std::string bytes;
 	int pipeEnds[2];
@@ -195,13 +196,15 @@ static std::string gunzip(const std::string &path)
 		return bytes;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addopen(&actions, 0, path.c_str(), O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 0, input != nullptr ? input : "/dev/null", O_RDONLY,
+	                                 0);
 	posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-	char *args[] = {const_cast<char *>("gzip"), const_cast<char *>("-dc"), nullptr};
+	args.push_back(nullptr);
 	pid_t child;
-	int spawned = posix_spawnp(&child, "gzip", &actions, nullptr, args, environ);
+	int spawned = posix_spawnp(&child, args[0], &actions, nullptr,
+	                           const_cast<char *const *>(args.data()), environ);
 	posix_spawn_file_actions_destroy(&actions);
 	close(pipeEnds[1]);
 	bytes = readAll(pipeEnds[0]);
@@ -215,6 +218,12 @@ static std::string gunzip(const std::string &path)
 	return bytes;
 }
 
+// gzip reads the archive on its standard input, so no name of it ever passes through a shell.
+static std::string gunzip(const std::string &path)
+{
+	return toolOutput({"gzip", "-dc"}, path.c_str());
+}
+
 static size_t octal(const std::string &field)
 {
 	size_t value = 0;
@@ -226,7 +235,8 @@ static size_t octal(const std::string &field)
 	return value;
 }
 
-// Tar headers are 512-byte blocks; GNU tar gives a long name in an 'L' block before its member.
+// Tar headers are 512-byte blocks; GNU tar gives a long name in an 'L' block before its member,
+// whose data follows its header.
 template <typename Visit> static void forEachTarMember(const std::string &tar, Visit visit)
 {
 	std::string longName;
@@ -249,7 +259,7 @@ template <typename Visit> static void forEachTarMember(const std::string &tar, V
 				name = longName;
 			else if (!prefix.empty() && header.compare(257, 5, "ustar") == 0)
 				name = prefix + "/" + name;
-			visit(name, type == '\0' ? '0' : type);
+			visit(name, type == '\0' ? '0' : type, tar.substr(at + 512, size));
 			haveLongName = false;
 		}
 		at += 512 + dataBlocks * 512;
@@ -259,15 +269,38 @@ template <typename Visit> static void forEachTarMember(const std::string &tar, V
 std::vector<std::string> tgzMembers(const std::string &path)
 {
 	std::vector<std::string> names;
-	forEachTarMember(gunzip(path), [&](const std::string &name, char) { names.push_back(name); });
+	forEachTarMember(gunzip(path), [&](const std::string &name, char, const std::string &) {
+		names.push_back(name);
+	});
 	return names;
 }
 
 std::vector<char> tgzTypes(const std::string &path)
 {
 	std::vector<char> types;
-	forEachTarMember(gunzip(path), [&](const std::string &, char type) { types.push_back(type); });
+	forEachTarMember(gunzip(path), [&](const std::string &, char type, const std::string &) {
+		types.push_back(type);
+	});
 	return types;
+}
+
+std::string tgzData(const std::string &path)
+{
+	std::string data;
+	forEachTarMember(gunzip(path), [&](const std::string &, char type, const std::string &bytes) {
+		if (type == '0')
+			data += bytes;
+	});
+	return data;
+}
+
+std::string zipData(const std::string &path)
+{
+	// unzip takes wildcards in the archive's name, so it reads a copy under a plain one.
+	Folder place;
+	std::string copy = place / "probe.zip";
+	writeFile(copy, readFile(path));
+	return toolOutput({"unzip", "-p", copy.c_str()}, nullptr);
 }
 
 } // namespace scratch

@@ -87,6 +87,20 @@ inline bool exists(const std::string &path)
 	return lstat(path.c_str(), &info) == 0;
 }
 
+inline bool isLink(const std::string &path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// What a link points at; empty when path is no link.
+inline std::string linkTarget(const std::string &path)
+{
+	char target[4096];
+	ssize_t length = readlink(path.c_str(), target, sizeof target);
+	return length < 0 ? std::string() : std::string(target, size_t(length));
+}
+
 // The names in a folder, sorted, "." and ".." left out.
 std::vector<std::string> listFolder(const std::string &path);
 
@@ -115,6 +129,9 @@ std::vector<std::string> zipMembers(const std::string &path);
 std::vector<std::string> tgzMembers(const std::string &path);
 // The type flag of each member of a tgz archive ('0' file, '5' folder, '2' link).
 std::vector<char> tgzTypes(const std::string &path);
+// The bytes of the files in an archive, in member order, as the real unzip or gzip gives them.
+std::string zipData(const std::string &path);
+std::string tgzData(const std::string &path);
 // Whether each zip member is stored as a symbolic link (from its external attributes).
 std::vector<bool> zipLinks(const std::string &path);
 

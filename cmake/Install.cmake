@@ -1,0 +1,31 @@
+# What `cmake --install` lays out under the prefix: the host in bin/, the stand-in's libraries
+# and the add-ons in lib/packlet/, and the menus that file managers read from share/. Every
+# installed file finds the others relative to its own place, never through the build folder.
+set(PACKLET_INSTALL_LIB_DIR lib/packlet)
+set(PACKLET_INSTALL_ADDONS_DIR ${PACKLET_INSTALL_LIB_DIR}/add-ons/Tracker)
+
+target_compile_definitions(tracker-host PRIVATE
+  HOST_ADDONS_FROM_BIN="../${PACKLET_INSTALL_ADDONS_DIR}")
+
+set_target_properties(tracker-host PROPERTIES INSTALL_RPATH "$ORIGIN/../${PACKLET_INSTALL_LIB_DIR}")
+set_target_properties(be root tracker textencoding net PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(Packlet Crushlet PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
+
+install(TARGETS tracker-host RUNTIME DESTINATION bin)
+install(TARGETS be root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
+# The images also run by themselves.
+install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+# Dolphin's and Nemo's system menus name the installed host, so they are written at install
+# time, when the prefix is known; the host of the build writes them.
+install(CODE "
+  set(menus \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share\")
+  message(STATUS \"Writing the file managers' menus into \${menus}\")
+  execute_process(
+    COMMAND \"$<TARGET_FILE:tracker-host>\" --system-menus \"\${menus}\"
+            \"\${CMAKE_INSTALL_PREFIX}/bin/tracker-host\"
+    RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR \"Could not write the file managers' menus into \${menus}\")
+  endif()")

@@ -1,0 +1,390 @@
+// Each file manager's own way to start a program on the selection. Every one hands the paths
+// over as separate arguments: the host's path is quoted for the way the line is read, and the
+// selected paths are left to the file manager's own expansion, or to "$@".
+#include "Integration.h"
+
+#include "Paths.h"
+#include "Report.h"
+#include "ThunarActions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace host
+{
+
+namespace
+{
+
+// Marks every file that integrate writes, so that nothing of the user's is replaced or removed.
+const char kMarker[] =
+    "# Written by tracker-host, which writes it anew with its menus; --unintegrate removes it.";
+
+const char kServiceMenu[] = "kio/servicemenus/packlet-crushlet.desktop";
+
+struct Variant {
+	std::string addOn;
+	std::string id;     // file names and action ids
+	std::string option; // the modifier key that the menu cannot pass
+	std::string label;  // the menu entry
+	std::string description;
+};
+
+std::vector<Variant> variants()
+{
+	struct AddOn {
+		const char *name;
+		const char *does;
+	};
+	struct Stamp {
+		const char *id;
+		const char *option;
+		const char *label;
+		const char *how;
+	};
+	const AddOn addOns[] = {
+	    {"Packlet", "Zips each selected entry into an archive beside it"},
+	    {"Crushlet", "Packs each selected entry into a .tgz archive beside it"}};
+	const Stamp stamps[] = {
+	    {"", "", "", ""},
+	    {"-date-first", "--shift", ", date first", ", the date before its name"},
+	    {"-date-last", "--control", ", date last", ", the date after its name"}};
+	std::vector<Variant> result;
+	for (const AddOn &addOn : addOns) {
+		std::string lower = addOn.name;
+		for (char &c : lower)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		for (const Stamp &stamp : stamps)
+			result.push_back(Variant{addOn.name, lower + stamp.id, stamp.option,
+			                         std::string(addOn.name) + stamp.label,
+			                         std::string(addOn.does) + stamp.how});
+	}
+	return result;
+}
+
+std::string shellWord(const std::string &text)
+{
+	std::string word = "'";
+	for (char c : text)
+		word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+	return word + "'";
+}
+
+// A value of a desktop-entry style file, with its escapes.
+std::string keyValue(const std::string &text)
+{
+	std::string value;
+	for (size_t i = 0; i < text.size(); i++) {
+		const char c = text[i];
+		if (c == '\\')
+			value += "\\\\";
+		else if (c == ' ' && i == 0)
+			value += "\\s";
+		else
+			value += c;
+	}
+	return value;
+}
+
+// An argument of an Exec line as the Desktop Entry rules quote it, before the value's escapes.
+std::string execWord(const std::string &text)
+{
+	std::string word = "\"";
+	for (char c : text) {
+		if (c == '"' || c == '`' || c == '$' || c == '\\')
+			word += '\\';
+		word += c;
+	}
+	return word + "\"";
+}
+
+// What follows the host's path on every command line; the selection comes after --files.
+std::string arguments(const Variant &variant)
+{
+	return (variant.option.empty() ? "" : " " + variant.option) + " " + variant.addOn + " --files";
+}
+
+std::string serviceMenu(const std::string &host)
+{
+	std::ostringstream out;
+	out << kMarker << "\n[Desktop Entry]\nType=Service\nName=Packlet and Crushlet\n"
+	    << "MimeType=all/all;\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
+	    << "X-KDE-Submenu=Archive each apart\nActions=";
+	for (const Variant &variant : variants())
+		out << variant.id << ";";
+	out << "\n";
+	for (const Variant &variant : variants())
+		out << "\n[Desktop Action " << variant.id << "]\nName=" << variant.label
+		    << "\nIcon=package-x-generic\nExec="
+		    << keyValue(execWord(host) + arguments(variant) + " %F") << "\n";
+	return out.str();
+}
+
+std::string nemoAction(const std::string &host, const Variant &variant)
+{
+	return std::string(kMarker) + "\n[Nemo Action]\nName=" + variant.label +
+	       "\nComment=" + variant.description +
+	       "\nExec=" + keyValue(shellWord(host) + arguments(variant) + " %F") +
+	       "\nIcon-Name=package-x-generic\nSelection=notnone\nExtensions=any;\n";
+}
+
+std::string script(const std::string &host, const Variant &variant)
+{
+	return "#!/bin/sh\n" + std::string(kMarker) + "\n# " + variant.label +
+	       ": started in the folder shown with the selected entries as its arguments, each\n"
+	       "# whole whatever it holds; the newline-separated list in the environment is not.\n"
+	       "exec " +
+	       shellWord(host) + arguments(variant) + " \"$@\"\n";
+}
+
+std::string thunarActions(const std::string &host)
+{
+	std::string out;
+	for (const Variant &variant : variants())
+		out += "\n  <action>\n    <icon>package-x-generic</icon>\n    <name>" +
+		       xmlText(variant.label) + "</name>\n    <unique-id>" + kOurActionPrefix + variant.id +
+		       "</unique-id>\n    <command>" +
+		       xmlText(shellWord(host) + arguments(variant) + " %F") +
+		       "</command>\n    <description>" + xmlText(variant.description) +
+		       "</description>\n    <patterns>*</patterns>\n    <directories/>\n"
+		       "    <audio-files/>\n    <image-files/>\n    <other-files/>\n    <text-files/>\n"
+		       "    <video-files/>\n  </action>";
+	return out;
+}
+
+bool readFile(const std::string &path, std::string *text)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		return false;
+	std::ostringstream buffer;
+	buffer << in.rdbuf();
+	*text = buffer.str();
+	return !in.bad();
+}
+
+std::string folderOf(const std::string &path)
+{
+	return path.substr(0, path.rfind('/'));
+}
+
+// Replaces path by a whole new file, never by a half-written one.
+bool writeFile(const std::string &path, const std::string &text, mode_t mode)
+{
+	const std::string folder = folderOf(path);
+	if (!makeFolders(folder)) {
+		warn("cannot make the folder %s: %s", folder.c_str(), std::strerror(errno));
+		return false;
+	}
+	std::string temporary = path + ".XXXXXX";
+	const int fd = ::mkstemp(temporary.data());
+	if (fd < 0) {
+		warn("cannot write in %s: %s", folder.c_str(), std::strerror(errno));
+		return false;
+	}
+	size_t done = 0;
+	while (done < text.size()) {
+		const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
+		if (wrote < 0 && errno == EINTR)
+			continue;
+		if (wrote <= 0)
+			break;
+		done += static_cast<size_t>(wrote);
+	}
+	const int error = done == text.size() ? 0 : errno;
+	if (error != 0 || ::fchmod(fd, mode) != 0 || ::close(fd) != 0 ||
+	    ::rename(temporary.c_str(), path.c_str()) != 0) {
+		warn("cannot write %s: %s", path.c_str(), std::strerror(error != 0 ? error : errno));
+		::unlink(temporary.c_str());
+		return false;
+	}
+	return true;
+}
+
+bool exists(const std::string &path)
+{
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0;
+}
+
+bool isOurs(const std::string &path)
+{
+	std::string text;
+	return readFile(path, &text) && text.find(kMarker) != std::string::npos;
+}
+
+// Writes one of our files, unless the user has a file of that name.
+bool writeOurs(const char *manager, const std::string &path, const std::string &text, mode_t mode)
+{
+	if (exists(path) && !isOurs(path)) {
+		warn("leaves %s as it is: it is not one of ours", path.c_str());
+		return false;
+	}
+	if (!writeFile(path, text, mode))
+		return false;
+	std::printf("%s: %s\n", manager, path.c_str());
+	return true;
+}
+
+bool removeOurs(const std::string &path)
+{
+	if (!exists(path) || !isOurs(path))
+		return true;
+	if (::unlink(path.c_str()) != 0) {
+		warn("cannot remove %s: %s", path.c_str(), std::strerror(errno));
+		return false;
+	}
+	std::printf("removed %s\n", path.c_str());
+	return true;
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else the default below HOME.
+std::string baseFolder(const char *variable, const char *belowHome)
+{
+	const char *value = std::getenv(variable);
+	if (value != nullptr && value[0] == '/')
+		return value;
+	const char *home = std::getenv("HOME");
+	if (home == nullptr || home[0] == '\0')
+		die(1, "cannot find the user's folders: HOME is not set");
+	return std::string(home) + "/" + belowHome;
+}
+
+std::string dataHome()
+{
+	return baseFolder("XDG_DATA_HOME", ".local/share");
+}
+
+std::string configHome()
+{
+	return baseFolder("XDG_CONFIG_HOME", ".config");
+}
+
+std::string thunarFile()
+{
+	return configHome() + "/Thunar/uca.xml";
+}
+
+// What Thunar shows while the user has no actions file of their own: the system's first one.
+std::string thunarStart()
+{
+	const char *dirs = std::getenv("XDG_CONFIG_DIRS");
+	std::string list = dirs != nullptr && dirs[0] != '\0' ? dirs : "/etc/xdg";
+	std::istringstream folders(list);
+	for (std::string folder; std::getline(folders, folder, ':');) {
+		std::string text;
+		if (!folder.empty() && folder[0] == '/' && readFile(folder + "/Thunar/uca.xml", &text))
+			return text;
+	}
+	return kNoActions;
+}
+
+bool mergeThunar(const std::string &host)
+{
+	const std::string path = thunarFile();
+	std::string text;
+	const bool had = readFile(path, &text);
+	if (!had || text.find_first_not_of(" \t\r\n") == std::string::npos)
+		text = thunarStart();
+	struct stat info;
+	const mode_t mode = had && ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+	try {
+		const std::string merged = withOurActions(text, thunarActions(host));
+		if (had && merged == text) {
+			std::printf("Thunar: %s\n", path.c_str());
+			return true;
+		}
+		if (!writeFile(path, merged, mode))
+			return false;
+	} catch (const NotActions &why) {
+		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
+		     why.what());
+		return false;
+	}
+	std::printf("Thunar: %s\n", path.c_str());
+	return true;
+}
+
+bool unmergeThunar()
+{
+	const std::string path = thunarFile();
+	std::string text;
+	if (!readFile(path, &text))
+		return true;
+	try {
+		if (!holdsOurActions(text))
+			return true;
+		struct stat info;
+		const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+		if (!writeFile(path, withoutOurActions(text), mode))
+			return false;
+	} catch (const NotActions &why) {
+		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
+		     why.what());
+		return false;
+	}
+	std::printf("removed our actions from %s\n", path.c_str());
+	return true;
+}
+
+// A path that a menu line can carry: the file managers read % as the start of a field code.
+void checkHost(const std::string &host)
+{
+	for (char c : host)
+		if (c == '%' || c == '\n' || c == '\r')
+			die(1,
+			    "cannot write menus that start %s: a %% or a line break in its path would be "
+			    "read as part of the menu's command; put it where its path has neither",
+			    host.c_str());
+}
+
+} // namespace
+
+bool integrate(const std::string &host)
+{
+	checkHost(host);
+	bool done = writeOurs("Dolphin", dataHome() + "/" + kServiceMenu, serviceMenu(host), 0755);
+	for (const Variant &variant : variants())
+		done &= writeOurs("Nemo", dataHome() + "/nemo/actions/" + variant.id + ".nemo_action",
+		                  nemoAction(host, variant), 0644);
+	for (const Variant &variant : variants())
+		done &= writeOurs("Nautilus", dataHome() + "/nautilus/scripts/" + variant.label,
+		                  script(host, variant), 0755);
+	for (const Variant &variant : variants())
+		done &= writeOurs("Caja", configHome() + "/caja/scripts/" + variant.label,
+		                  script(host, variant), 0755);
+	done &= mergeThunar(host);
+	return done;
+}
+
+bool unintegrate()
+{
+	bool done = removeOurs(dataHome() + "/" + kServiceMenu);
+	for (const Variant &variant : variants()) {
+		done &= removeOurs(dataHome() + "/nemo/actions/" + variant.id + ".nemo_action");
+		done &= removeOurs(dataHome() + "/nautilus/scripts/" + variant.label);
+		done &= removeOurs(configHome() + "/caja/scripts/" + variant.label);
+	}
+	done &= unmergeThunar();
+	return done;
+}
+
+bool writeSystemMenus(const std::string &dataFolder, const std::string &host)
+{
+	checkHost(host);
+	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host), 0755);
+	for (const Variant &variant : variants())
+		done &= writeOurs("Nemo", dataFolder + "/nemo/actions/" + variant.id + ".nemo_action",
+		                  nemoAction(host, variant), 0644);
+	return done;
+}
+
+} // namespace host

@@ -1,0 +1,23 @@
+// The menus of the desktop's file managers that start the host on a selection.
+#ifndef HOST_INTEGRATION_H
+#define HOST_INTEGRATION_H
+
+#include <string>
+
+namespace host
+{
+
+// Writes every file manager's menus for the user, starting host; false when something was left
+// undone (each told on the way).
+bool integrate(const std::string &host);
+
+// Takes out the user's menus that integrate wrote, and nothing else.
+bool unintegrate();
+
+// Writes the menus that file managers read from the system's data folder (PREFIX/share) into
+// dataFolder, starting host.
+bool writeSystemMenus(const std::string &dataFolder, const std::string &host);
+
+} // namespace host
+
+#endif

@@ -1,0 +1,160 @@
+// Resolving paths as the kernel does, and the folders the host looks in.
+#include "Paths.h"
+
+#include "Report.h"
+
+#include <FindDirectory.h>
+#include <Path.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace host
+{
+
+namespace
+{
+
+std::string parentText(const std::string &path)
+{
+	const size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool real(const std::string &path, std::string *resolved)
+{
+	std::unique_ptr<char, decltype(&std::free)> text(::realpath(path.c_str(), nullptr), &std::free);
+	if (text == nullptr)
+		return false;
+	*resolved = text.get();
+	return true;
+}
+
+// Why the folder path cannot be used: the outermost part of it that is missing or no folder.
+std::string whyNoFolder(const std::string &path, int error)
+{
+	std::string failing = path;
+	std::string resolved;
+	for (std::string up = parentText(failing); failing != "/" && !real(up, &resolved);
+	     up = parentText(failing)) {
+		error = errno;
+		failing = up;
+	}
+	if (error == ENOENT)
+		return "no folder " + failing;
+	if (error == ENOTDIR)
+		return parentText(failing) + " is not a folder";
+	return failing + ": " + std::strerror(error);
+}
+
+} // namespace
+
+std::string absolute(const std::string &path)
+{
+	if (!path.empty() && path[0] == '/')
+		return path;
+	std::vector<char> cwd(PATH_MAX);
+	if (::getcwd(cwd.data(), cwd.size()) == nullptr)
+		die(1, "cannot read the working folder: %s", std::strerror(errno));
+	return std::string(cwd.data()) + "/" + path;
+}
+
+std::string Place::path() const
+{
+	if (leaf.empty())
+		return folder;
+	return folder == "/" ? "/" + leaf : folder + "/" + leaf;
+}
+
+bool placeOf(const std::string &given, Place *place, std::string *why)
+{
+	std::string path = absolute(given);
+	while (path.size() > 1 && path.back() == '/')
+		path.pop_back();
+	std::string leaf = path.substr(path.rfind('/') + 1);
+	std::string folder = parentText(path);
+
+	// "." and ".." name a folder only the file system can tell: resolve the whole path.
+	if (leaf == "." || leaf == "..") {
+		std::string resolved;
+		if (!real(path, &resolved)) {
+			*why = whyNoFolder(path, errno);
+			return false;
+		}
+		if (resolved == "/") {
+			*place = Place{"/", ""};
+			return true;
+		}
+		leaf = resolved.substr(resolved.rfind('/') + 1);
+		folder = parentText(resolved);
+	}
+	if (path == "/") {
+		*place = Place{"/", ""};
+		return true;
+	}
+
+	std::string resolved;
+	if (!real(folder, &resolved)) {
+		*why = whyNoFolder(folder, errno);
+		return false;
+	}
+	struct stat info;
+	if (::stat(resolved.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+		*why = folder + " is not a folder";
+		return false;
+	}
+	*place = Place{resolved, leaf};
+	return true;
+}
+
+std::string ownPath()
+{
+	std::string path;
+	if (!real("/proc/self/exe", &path))
+		die(1, "cannot find the host's own executable: %s", std::strerror(errno));
+	return path;
+}
+
+std::string userAddOnsFolder()
+{
+	BPath addOns;
+	const status_t status = find_directory(B_USER_ADDONS_DIRECTORY, &addOns, false);
+	if (status != B_OK && status != B_FILE_EXISTS)
+		die(1, "cannot find the user add-ons folder (is HOME set?): status 0x%08x",
+		    static_cast<unsigned>(status));
+	return std::string(addOns.Path()) + "/Tracker";
+}
+
+std::string installedAddOnsFolder()
+{
+	const std::string beside = parentText(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
+	std::string resolved;
+	return real(beside, &resolved) ? resolved : beside;
+}
+
+bool makeFolders(const std::string &path, unsigned mode)
+{
+	struct stat info;
+	if (::stat(path.c_str(), &info) == 0) {
+		if (S_ISDIR(info.st_mode))
+			return true;
+		errno = ENOTDIR;
+		return false;
+	}
+	if (errno != ENOENT)
+		return false;
+	const std::string up = parentText(path);
+	if (up != path && !makeFolders(up, mode))
+		return false;
+	return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+}
+
+} // namespace host

@@ -1,0 +1,40 @@
+// Where things lie: paths resolved as the file system resolves them, the host's own place and
+// the add-ons folders.
+#ifndef HOST_PATHS_H
+#define HOST_PATHS_H
+
+#include <string>
+
+namespace host
+{
+
+// path, made absolute against the working folder, as text.
+std::string absolute(const std::string &path);
+
+// An entry as the file system finds it: the real folder that holds it, and its own name, kept
+// as given, so an entry that is a symbolic link stays the link.
+struct Place {
+	std::string folder;
+	std::string leaf; // empty for the root folder, which lies in no folder
+	std::string path() const;
+};
+
+// Resolves path (relative to the working folder unless absolute). "LINK/.." is the folder that
+// holds the link's target, as the kernel reads it. On failure, why names the folder that is
+// missing or not a folder.
+bool placeOf(const std::string &path, Place *place, std::string *why);
+
+// The host's own executable, with every link resolved.
+std::string ownPath();
+
+// The Tracker folder of the user add-ons folder, and that of the add-ons installed beside the
+// host; neither is made.
+std::string userAddOnsFolder();
+std::string installedAddOnsFolder();
+
+// Makes path and the folders on the way with mode; false with errno set when it cannot.
+bool makeFolders(const std::string &path, unsigned mode = 0755);
+
+} // namespace host
+
+#endif

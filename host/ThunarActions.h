@@ -1,0 +1,37 @@
+// The custom actions file of Thunar: the user's actions kept byte for byte, ours taken out or
+// put in at the end.
+#ifndef HOST_THUNAR_ACTIONS_H
+#define HOST_THUNAR_ACTIONS_H
+
+#include <stdexcept>
+#include <string>
+
+namespace host
+{
+
+// Every action of ours carries a unique id that begins so.
+extern const char kOurActionPrefix[];
+
+// The text of a file that holds no action.
+extern const char kNoActions[];
+
+// What cannot be read as a list of actions.
+struct NotActions : std::runtime_error {
+	using std::runtime_error::runtime_error;
+};
+
+// The file's text without our actions; each goes with the blank space before it.
+std::string withoutOurActions(const std::string &xml);
+
+// The file's text with ours (each one "\n  <action>...</action>") after the user's, in place of
+// any that were there.
+std::string withOurActions(const std::string &xml, const std::string &ours);
+
+bool holdsOurActions(const std::string &xml);
+
+// Text as XML character data.
+std::string xmlText(const std::string &text);
+
+} // namespace host
+
+#endif

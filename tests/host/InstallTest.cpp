@@ -1,0 +1,819 @@
+// The installed host and add-ons, and each file manager's menu run as that file manager runs
+// it, on names that a shell or a careless split would change.
+#include "Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+struct Result {
+	int status = -1; // exit status, or 128 + signal
+	std::string out; // standard output and error together
+};
+
+std::string readText(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+void writeText(const std::string &path, const std::string &text, mode_t mode = 0644)
+{
+	std::ofstream(path, std::ios::binary) << text;
+	::chmod(path.c_str(), mode);
+}
+
+bool exists(const std::string &path)
+{
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0;
+}
+
+mode_t modeOf(const std::string &path)
+{
+	struct stat info;
+	return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+std::vector<std::string> namesIn(const std::string &folder)
+{
+	std::vector<std::string> names;
+	if (DIR *dir = ::opendir(folder.c_str())) {
+		while (const dirent *entry = ::readdir(dir))
+			if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+				names.push_back(entry->d_name);
+		::closedir(dir);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+int removeOne(const char *path, const struct stat *, int, struct FTW *)
+{
+	return ::remove(path);
+}
+
+std::string makeScratch(const char *what)
+{
+	std::string pattern = std::string("/tmp/") + what + "-XXXXXX";
+	if (::mkdtemp(pattern.data()) == nullptr)
+		return "";
+	return pattern;
+}
+
+// Runs argv in folder with only the given settings beside PATH and the sanitizers' options: no
+// library path, no display, no home but the one given.
+Result run(const std::vector<std::string> &argv, const std::string &folder,
+           const std::vector<std::string> &settings)
+{
+	std::vector<std::string> environment = settings;
+	for (char **e = environ; *e != nullptr; e++) {
+		const std::string setting = *e;
+		const std::string name = setting.substr(0, setting.find('='));
+		if (name == "PATH" || name == "TMPDIR" || name == "TZ" ||
+		    name.find("SAN_OPTIONS") != std::string::npos)
+			environment.push_back(setting);
+	}
+	std::vector<char *> args;
+	for (const std::string &arg : argv)
+		args.push_back(const_cast<char *>(arg.c_str()));
+	args.push_back(nullptr);
+	std::vector<char *> env;
+	for (const std::string &setting : environment)
+		env.push_back(const_cast<char *>(setting.c_str()));
+	env.push_back(nullptr);
+
+	char outPattern[] = "/tmp/install-test-out-XXXXXX";
+	const int out = ::mkstemp(outPattern);
+	Result result;
+	if (out < 0) {
+		result.out = "cannot make an output file";
+		return result;
+	}
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_adddup2(&actions, out, 1);
+	posix_spawn_file_actions_adddup2(&actions, out, 2);
+	posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+	pid_t pid = 0;
+	const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env.data());
+	posix_spawn_file_actions_destroy(&actions);
+	::close(out);
+	if (spawned != 0) {
+		result.out = "cannot start " + argv[0] + ": " + std::strerror(spawned);
+		::unlink(outPattern);
+		return result;
+	}
+	int status = 0;
+	while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+	}
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	result.out = readText(outPattern);
+	::unlink(outPattern);
+	return result;
+}
+
+// What a program finds in the PATH, as the shell would find it.
+std::string onPath(const std::string &program)
+{
+	const char *path = std::getenv("PATH");
+	std::istringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+	for (std::string folder; std::getline(folders, folder, ':');)
+		if (::access((folder + "/" + program).c_str(), X_OK) == 0)
+			return folder + "/" + program;
+	return "";
+}
+
+// A value of a desktop-entry style file, its escapes undone.
+std::string keyValue(const std::string &text, const std::string &group, const std::string &key)
+{
+	std::istringstream in(text);
+	std::string current;
+	for (std::string line; std::getline(in, line);) {
+		if (!line.empty() && line[0] == '[')
+			current = line.substr(1, line.find(']') - 1);
+		else if (current == group && line.rfind(key + "=", 0) == 0) {
+			std::string value;
+			for (size_t i = key.size() + 1; i < line.size(); i++) {
+				if (line[i] == '\\' && i + 1 < line.size()) {
+					const char c = line[++i];
+					value += c == 's'   ? ' '
+					         : c == 'n' ? '\n'
+					         : c == 't' ? '\t'
+					         : c == 'r' ? '\r'
+					                    : c;
+				} else {
+					value += line[i];
+				}
+			}
+			return value;
+		}
+	}
+	return "";
+}
+
+// The Exec line's arguments by the Desktop Entry rules: words apart at blanks, a double-quoted
+// word with \" \` \$ \\ inside.
+std::vector<std::string> desktopWords(const std::string &line)
+{
+	std::vector<std::string> words;
+	size_t i = 0;
+	while (i < line.size()) {
+		if (line[i] == ' ') {
+			i++;
+			continue;
+		}
+		std::string word;
+		if (line[i] == '"') {
+			for (i++; i < line.size() && line[i] != '"'; i++) {
+				if (line[i] == '\\' && i + 1 < line.size())
+					i++;
+				word += line[i];
+			}
+			i++;
+		} else {
+			for (; i < line.size() && line[i] != ' '; i++)
+				word += line[i];
+		}
+		words.push_back(word);
+	}
+	return words;
+}
+
+// A word quoted for the shell, as Thunar and Nemo quote each selected path.
+std::string shellQuoted(const std::string &text)
+{
+	std::string word = "'";
+	for (char c : text)
+		word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+	return word + "'";
+}
+
+// The command line split into words as a shell splits it, and nothing run or expanded.
+std::vector<std::string> shellWords(const std::string &line)
+{
+	std::vector<std::string> words;
+	std::string word;
+	bool inWord = false;
+	for (size_t i = 0; i < line.size(); i++) {
+		const char c = line[i];
+		if (c == ' ' || c == '\t' || c == '\n') {
+			if (inWord)
+				words.push_back(word);
+			word.clear();
+			inWord = false;
+			continue;
+		}
+		inWord = true;
+		if (c == '\'') {
+			const size_t end = line.find('\'', i + 1);
+			if (end == std::string::npos) {
+				ADD_FAILURE() << "an open single quote in " << line;
+				return words;
+			}
+			word += line.substr(i + 1, end - i - 1);
+			i = end;
+		} else if (c == '"') {
+			for (i++; i < line.size() && line[i] != '"'; i++) {
+				if (line[i] == '\\' && i + 1 < line.size() && std::strchr("$`\"\\\n", line[i + 1]))
+					i++;
+				word += line[i];
+			}
+		} else if (c == '\\' && i + 1 < line.size()) {
+			if (line[++i] != '\n')
+				word += line[i];
+		} else {
+			word += c;
+		}
+	}
+	if (inWord)
+		words.push_back(word);
+	return words;
+}
+
+// The command of one of Thunar's actions, by its unique id, with the XML escapes undone.
+std::string thunarCommand(const std::string &xml, const std::string &id)
+{
+	const size_t at = xml.find("<unique-id>" + id + "</unique-id>");
+	if (at == std::string::npos)
+		return "";
+	const size_t begin = xml.rfind("<action>", at);
+	const size_t end = xml.find("</action>", at);
+	const size_t command = xml.find("<command>", begin);
+	if (begin == std::string::npos || command == std::string::npos || command > end)
+		return "";
+	const size_t start = command + std::strlen("<command>");
+	const std::string text = xml.substr(start, xml.find("</command>", start) - start);
+	std::string out;
+	for (size_t i = 0; i < text.size(); i++) {
+		if (text[i] != '&') {
+			out += text[i];
+			continue;
+		}
+		const size_t semicolon = text.find(';', i);
+		const std::string entity = text.substr(i, semicolon - i + 1);
+		out += entity == "&amp;"    ? "&"
+		       : entity == "&lt;"   ? "<"
+		       : entity == "&gt;"   ? ">"
+		       : entity == "&quot;" ? "\""
+		                            : "'";
+		i = semicolon;
+	}
+	return out;
+}
+
+size_t count(const std::string &text, const std::string &part)
+{
+	size_t n = 0;
+	for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+		n++;
+	return n;
+}
+
+// Names that a shell, a split at blanks or newlines, or an option parser would change.
+const std::vector<std::string> kHostileNames = {
+    "two  blanks", "it's", "say \"hi\"", "$HOME and $(touch pwned)", "`touch pwned`",
+    "new\nline",   "-n",   "--help",     "back\\slash\\n",           "\xff\xfe not UTF-8 \xe9",
+    "a folder; *",
+};
+const char kFolderEntry[] = "a folder; *"; // holds a file "inner"
+
+struct Variant {
+	const char *id;    // as the menus name it
+	const char *addOn; // and so its archive's suffix
+	int stamp;         // 0 none, 1 date first, 2 date last
+	const char *label; // the script's name
+};
+const Variant kVariants[] = {
+    {"packlet", "Packlet", 0, "Packlet"},
+    {"packlet-date-first", "Packlet", 1, "Packlet, date first"},
+    {"packlet-date-last", "Packlet", 2, "Packlet, date last"},
+    {"crushlet", "Crushlet", 0, "Crushlet"},
+    {"crushlet-date-first", "Crushlet", 1, "Crushlet, date first"},
+    {"crushlet-date-last", "Crushlet", 2, "Crushlet, date last"},
+};
+
+// Installs the build into one scratch prefix for the whole suite.
+class Installed : public ::testing::Test
+{
+protected:
+	static void SetUpTestSuite()
+	{
+		sScratch = makeScratch("install-test-prefix");
+		ASSERT_FALSE(sScratch.empty()) << std::strerror(errno);
+		// A prefix whose path the menus must quote for each way they are read.
+		sPrefix = sScratch + "/the 'prefix' of $HOME `id` \"here\"";
+		const Result install =
+		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", sPrefix}, "/", {});
+		ASSERT_EQ(install.status, 0) << install.out;
+	}
+	static void TearDownTestSuite()
+	{
+		::nftw(sScratch.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+	}
+
+	void SetUp() override
+	{
+		ASSERT_FALSE(sPrefix.empty());
+		fRoot = makeScratch("install-test");
+		ASSERT_FALSE(fRoot.empty()) << std::strerror(errno);
+		fHome = fRoot + "/home";
+		ASSERT_EQ(::mkdir(fHome.c_str(), 0755), 0);
+		fHost = sPrefix + "/bin/tracker-host";
+	}
+	void TearDown() override { ::nftw(fRoot.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS); }
+
+	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
+	{
+		std::vector<std::string> all = {"HOME=" + fHome, "BE_ALERT_ANSWERS=0"};
+		all.insert(all.end(), extra.begin(), extra.end());
+		return all;
+	}
+
+	Result host(const std::vector<std::string> &args, const std::string &folder,
+	            const std::vector<std::string> &extra = {})
+	{
+		std::vector<std::string> argv = {fHost};
+		argv.insert(argv.end(), args.begin(), args.end());
+		return run(argv, folder, settings(extra));
+	}
+
+	static std::string sScratch, sPrefix;
+	std::string fRoot, fHome, fHost;
+};
+
+std::string Installed::sScratch, Installed::sPrefix;
+
+TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
+{
+	const std::string addOns = sPrefix + "/lib/packlet/add-ons/Tracker";
+	const Result listed = host({"--list"}, fRoot);
+	EXPECT_EQ(listed.status, 0) << listed.out;
+	EXPECT_EQ(listed.out, "Crushlet\t" + addOns + "/Crushlet\nPacklet\t" + addOns + "/Packlet\n");
+
+	struct Want {
+		std::string file;
+		std::string runpath;
+	};
+	const Want wants[] = {
+	    {fHost, "$ORIGIN/../lib/packlet"},
+	    {addOns + "/Packlet", "$ORIGIN/../.."},
+	    {addOns + "/Crushlet", "$ORIGIN/../.."},
+	    {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"},
+	};
+	for (const Want &want : wants) {
+		SCOPED_TRACE(want.file);
+		const Result dynamic = run({READELF, "-d", want.file}, "/", {});
+		EXPECT_NE(dynamic.out.find("Library runpath: [" + want.runpath + "]"), std::string::npos)
+		    << dynamic.out;
+		EXPECT_EQ(dynamic.out.find(BUILD_DIR), std::string::npos) << dynamic.out;
+	}
+
+	// Started by itself from the prefix, an image finds its libraries; answering "Don't Touch
+	// Me !" leaves it where it is.
+	for (const char *image : {"Packlet", "Crushlet"}) {
+		const Result alone = run({addOns + "/" + image}, fRoot, settings());
+		EXPECT_EQ(alone.status, 0) << image << ": " << alone.out;
+		EXPECT_TRUE(exists(addOns + "/" + image));
+	}
+
+	// The system menus start the installed host.
+	const std::string menu = readText(sPrefix + "/share/kio/servicemenus/packlet-crushlet.desktop");
+	EXPECT_EQ(desktopWords(keyValue(menu, "Desktop Action packlet", "Exec"))[0], fHost) << menu;
+	for (const Variant &variant : kVariants) {
+		const std::string action =
+		    readText(sPrefix + "/share/nemo/actions/" + variant.id + ".nemo_action");
+		EXPECT_EQ(shellWords(keyValue(action, "Nemo Action", "Exec"))[0], fHost) << action;
+	}
+}
+
+TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
+{
+	// A copy of the installed image in the user's folder: its own RUNPATH leads nowhere there.
+	const std::string user = fHome + "/config/add-ons/Tracker";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", user}, "/", {}).status, 0);
+	ASSERT_EQ(
+	    run({"/bin/cp", sPrefix + "/lib/packlet/add-ons/Tracker/Packlet", user}, "/", {}).status,
+	    0);
+	const Result listed = host({"--list"}, fRoot);
+	// The user's folder first, as a bare name looks.
+	EXPECT_EQ(listed.out, "Packlet\t" + user + "/Packlet\nCrushlet\t" + sPrefix +
+	                          "/lib/packlet/add-ons/Tracker/Crushlet\n");
+
+	ASSERT_EQ(::mkdir((fRoot + "/A").c_str(), 0755), 0);
+	ASSERT_EQ(::mkdir((fRoot + "/B").c_str(), 0755), 0);
+	writeText(fRoot + "/A/x", "x\n");
+	writeText(fRoot + "/B/y z", "y z\n");
+	const Result packed = host({"Packlet", "--files", "A/x", "B/y z"}, fRoot);
+	EXPECT_EQ(packed.status, 0) << packed.out;
+	EXPECT_EQ(namesIn(fRoot + "/A"), (std::vector<std::string>{"x", "x.zip"}));
+	EXPECT_EQ(namesIn(fRoot + "/B"), (std::vector<std::string>{"y z", "y z.zip"}));
+	const Result listing = run({onPath("unzip"), "-p", fRoot + "/B/y z.zip"}, fRoot, {});
+	EXPECT_EQ(listing.out, "y z\n");
+}
+
+// Each mechanism, given the selection, runs what the file manager would run.
+struct Mechanism {
+	const char *name;
+	// Runs the variant on entries (names) of folders; gives what it printed.
+	std::function<Result(const Variant &, const std::vector<std::string> &folders,
+	                     const std::vector<std::string> &entries)>
+	    launch;
+};
+
+class Integrated : public Installed
+{
+protected:
+	void SetUp() override
+	{
+		Installed::SetUp();
+		fData = fRoot + "/data";
+		fConfig = fRoot + "/config";
+		fXdg = {"XDG_DATA_HOME=" + fData, "XDG_CONFIG_HOME=" + fConfig,
+		        "XDG_CONFIG_DIRS=" + fRoot + "/system"};
+	}
+
+	Result integrate(const char *how = "--integrate") { return host({how}, fRoot, fXdg); }
+
+	// The date as the add-ons stamped it a moment ago: now, or before a midnight just passed.
+	static std::vector<std::string> stamps(int stamp)
+	{
+		std::vector<std::string> result;
+		for (time_t when : {std::time(nullptr) - 120, std::time(nullptr)}) {
+			struct tm local;
+			localtime_r(&when, &local);
+			char text[32];
+			std::strftime(text, sizeof text, stamp == 1 ? "%Y-%m-%d." : "_%d%m%Y", &local);
+			result.push_back(text);
+		}
+		return result;
+	}
+
+	// Two folders of hostile entries, each file holding its own path.
+	std::vector<std::string> makeFolders(const std::string &base)
+	{
+		const std::vector<std::string> folders = {base + "/first ' folder",
+		                                          base + "/second $(touch pwned) `folder`"};
+		EXPECT_EQ(::mkdir(base.c_str(), 0755), 0);
+		for (const std::string &folder : folders) {
+			EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0);
+			for (const std::string &name : kHostileNames) {
+				if (name == kFolderEntry) {
+					EXPECT_EQ(::mkdir((folder + "/" + name).c_str(), 0755), 0);
+					writeText(folder + "/" + name + "/inner", folder + "/" + name + "/inner\n");
+				} else {
+					writeText(folder + "/" + name, folder + "/" + name + "\n");
+				}
+			}
+		}
+		return folders;
+	}
+
+	// Every entry got exactly one archive beside it, and the real tools find the entry in it.
+	void checkArchives(const Variant &variant, const std::vector<std::string> &folders,
+	                   const std::string &out)
+	{
+		const bool zip = std::strcmp(variant.addOn, "Packlet") == 0;
+		const std::string suffix = zip ? ".zip" : ".tgz";
+		for (const std::string &folder : folders) {
+			std::vector<std::string> left = namesIn(folder);
+			for (const std::string &name : kHostileNames) {
+				SCOPED_TRACE(folder + " / " + name);
+				std::string archive;
+				for (const std::string &stamp :
+				     variant.stamp == 0 ? std::vector<std::string>{""} : stamps(variant.stamp)) {
+					const std::string candidate = variant.stamp == 1   ? stamp + name + suffix
+					                              : variant.stamp == 2 ? name + stamp + suffix
+					                                                   : name + suffix;
+					if (exists(folder + "/" + candidate))
+						archive = candidate;
+				}
+				ASSERT_FALSE(archive.empty()) << "no archive; the run said: " << out;
+				left.erase(std::remove(left.begin(), left.end(), archive), left.end());
+				left.erase(std::remove(left.begin(), left.end(), name), left.end());
+
+				const bool isFolder = name == kFolderEntry;
+				const std::string content = folder + "/" + name + (isFolder ? "/inner\n" : "\n");
+				const std::string path = folder + "/" + archive;
+				if (zip) {
+					// unzip tells the members' data, and what they are named from the archive's
+					// own directory: unzip changes bytes of a name that no terminal shows.
+					EXPECT_EQ(run({onPath("unzip"), "-tqq", path}, fRoot, {}).status, 0);
+					EXPECT_EQ(run({onPath("unzip"), "-p", path}, fRoot, {}).out, content);
+					std::vector<std::string> members = scratch::zipMembers(path);
+					for (std::string &member : members)
+						if (member.rfind("./", 0) == 0)
+							member.erase(0, 2);
+					const std::vector<std::string> want =
+					    isFolder ? std::vector<std::string>{name + "/", name + "/inner"}
+					             : std::vector<std::string>{name};
+					EXPECT_EQ(members, want);
+					continue;
+				}
+				const std::string unpacked = fRoot + "/unpacked";
+				ASSERT_EQ(::mkdir(unpacked.c_str(), 0755), 0);
+				const Result unpack = run({onPath("tar"), "-xzf", path, "-C", unpacked}, fRoot, {});
+				EXPECT_EQ(unpack.status, 0) << unpack.out;
+				EXPECT_EQ(readText(unpacked + "/" + name + (isFolder ? "/inner" : "")), content);
+				EXPECT_EQ(namesIn(unpacked), std::vector<std::string>{name});
+				::nftw(unpacked.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+			}
+			EXPECT_EQ(left, std::vector<std::string>{}) << "more in " << folder;
+		}
+	}
+
+	std::vector<Mechanism> mechanisms()
+	{
+		auto absolutePaths = [](const std::vector<std::string> &folders,
+		                        const std::vector<std::string> &entries) {
+			std::vector<std::string> paths;
+			for (const std::string &folder : folders)
+				for (const std::string &entry : entries)
+					paths.push_back(folder + "/" + entry);
+			return paths;
+		};
+		// %F as Thunar and Nemo expand it: each path quoted, then the line split as a shell would.
+		auto quotedLine = [=](const std::string &command, const std::vector<std::string> &folders,
+		                      const std::vector<std::string> &entries) {
+			std::string quoted;
+			for (const std::string &path : absolutePaths(folders, entries))
+				quoted += (quoted.empty() ? "" : " ") + shellQuoted(path);
+			std::string line = command;
+			const size_t at = line.find("%F");
+			EXPECT_NE(at, std::string::npos) << command;
+			if (at != std::string::npos)
+				line.replace(at, 2, quoted);
+			return shellWords(line);
+		};
+		// A script starts in the folder shown with the entries' names, once per folder window.
+		auto byNames = [=](const std::string &scripts) {
+			return [=](const Variant &variant, const std::vector<std::string> &folders,
+			           const std::vector<std::string> &entries) {
+				Result all{0, ""};
+				for (const std::string &folder : folders) {
+					std::vector<std::string> argv = {scripts + "/" + variant.label};
+					argv.insert(argv.end(), entries.begin(), entries.end());
+					const Result one = run(argv, folder, settings());
+					all.status |= one.status;
+					all.out += one.out;
+				}
+				return all;
+			};
+		};
+		// Or with full paths, which may lie in other folders.
+		auto byPaths = [=](const std::string &scripts) {
+			return [=](const Variant &variant, const std::vector<std::string> &folders,
+			           const std::vector<std::string> &entries) {
+				std::vector<std::string> argv = {scripts + "/" + variant.label};
+				for (const std::string &path : absolutePaths(folders, entries))
+					argv.push_back(path);
+				return run(argv, folders[0], settings());
+			};
+		};
+		return {
+		    {"Dolphin",
+		     [=](const Variant &variant, const std::vector<std::string> &folders,
+		         const std::vector<std::string> &entries) {
+			     const std::string menu =
+			         readText(fData + "/kio/servicemenus/packlet-crushlet.desktop");
+			     std::vector<std::string> argv;
+			     for (const std::string &word : desktopWords(
+			              keyValue(menu, std::string("Desktop Action ") + variant.id, "Exec"))) {
+				     if (word != "%F") {
+					     argv.push_back(word);
+					     continue;
+				     }
+				     for (const std::string &path : absolutePaths(folders, entries))
+					     argv.push_back(path);
+			     }
+			     return run(argv, fHome, settings());
+		     }},
+		    {"Nemo",
+		     [=](const Variant &variant, const std::vector<std::string> &folders,
+		         const std::vector<std::string> &entries) {
+			     const std::string action =
+			         readText(fData + "/nemo/actions/" + variant.id + ".nemo_action");
+			     return run(quotedLine(keyValue(action, "Nemo Action", "Exec"), folders, entries),
+			                fHome, settings());
+		     }},
+		    {"Thunar",
+		     [=](const Variant &variant, const std::vector<std::string> &folders,
+		         const std::vector<std::string> &entries) {
+			     const std::string xml = readText(fConfig + "/Thunar/uca.xml");
+			     return run(
+			         quotedLine(thunarCommand(xml, std::string("tracker-host:") + variant.id),
+			                    folders, entries),
+			         fHome, settings());
+		     }},
+		    {"Nautilus, by names", byNames(fData + "/nautilus/scripts")},
+		    {"Nautilus, by paths", byPaths(fData + "/nautilus/scripts")},
+		    {"Caja, by names", byNames(fConfig + "/caja/scripts")},
+		    {"Caja, by paths", byPaths(fConfig + "/caja/scripts")},
+		};
+	}
+
+	std::string fData, fConfig;
+	std::vector<std::string> fXdg;
+};
+
+TEST_F(Integrated, EachFileManagerArchivesAHostileSelection)
+{
+	const Result integrated = integrate();
+	ASSERT_EQ(integrated.status, 0) << integrated.out;
+
+	int round = 0;
+	for (const Mechanism &mechanism : mechanisms()) {
+		for (const Variant &variant : kVariants) {
+			SCOPED_TRACE(std::string(mechanism.name) + ": " + variant.label);
+			const std::vector<std::string> folders =
+			    makeFolders(fRoot + "/round " + std::to_string(round++));
+			const Result ran = mechanism.launch(variant, folders, kHostileNames);
+			EXPECT_EQ(ran.status, 0) << ran.out;
+			checkArchives(variant, folders, ran.out);
+		}
+	}
+	// Nothing of any name was run: no command in a name made its file anywhere.
+	const Result found = run({onPath("find"), fRoot, "-name", "pwned"}, fRoot, {});
+	EXPECT_EQ(found.out, "");
+}
+
+TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
+{
+	struct Case {
+		const char *what;
+		std::vector<std::string> environment;
+		std::string data, config;
+	};
+	const Case cases[] = {
+	    {"XDG folders set", fXdg, fData, fConfig},
+	    {"the defaults below HOME",
+	     {"XDG_DATA_HOME=relative/is/ignored"},
+	     fHome + "/.local/share",
+	     fHome + "/.config"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result integrated = host({"--integrate"}, fRoot, c.environment);
+		EXPECT_EQ(integrated.status, 0) << integrated.out;
+		const std::string menu = c.data + "/kio/servicemenus/packlet-crushlet.desktop";
+		EXPECT_EQ(modeOf(menu) & 0111, 0111u) << "Dolphin shows only executable menus";
+		std::vector<std::string> wanted = {menu, c.config + "/Thunar/uca.xml"};
+		for (const Variant &variant : kVariants) {
+			wanted.push_back(c.data + "/nemo/actions/" + variant.id + ".nemo_action");
+			EXPECT_EQ(modeOf(c.data + "/nautilus/scripts/" + variant.label) & 0111, 0111u);
+			EXPECT_EQ(modeOf(c.config + "/caja/scripts/" + variant.label) & 0111, 0111u);
+		}
+		for (const std::string &file : wanted) {
+			EXPECT_TRUE(exists(file)) << file;
+			EXPECT_NE(integrated.out.find(file), std::string::npos) << file;
+		}
+
+		const Result removed = host({"--unintegrate"}, fRoot, c.environment);
+		EXPECT_EQ(removed.status, 0) << removed.out;
+		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
+		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
+			EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << folder;
+		EXPECT_EQ(count(readText(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
+	}
+}
+
+// desktop-file-validate knows desktop entries, not KDE's service type: its complaints about
+// what only that type has are left out, and every other one fails.
+TEST_F(Integrated, ServiceMenusPassTheDesktopEntryValidator)
+{
+	const std::string validator = onPath("desktop-file-validate");
+	if (validator.empty())
+		GTEST_SKIP() << "desktop-file-validate is not installed (desktop-file-utils)";
+	ASSERT_EQ(integrate().status, 0);
+	for (const std::string &menu : {fData + "/kio/servicemenus/packlet-crushlet.desktop",
+	                                sPrefix + "/share/kio/servicemenus/packlet-crushlet.desktop"}) {
+		SCOPED_TRACE(menu);
+		const Result validated = run({validator, menu}, fRoot, {});
+		std::istringstream lines(validated.out);
+		for (std::string line; std::getline(lines, line);) {
+			const bool kdeOnly =
+			    line.find("\"all/all\" which is an invalid MIME type") != std::string::npos ||
+			    (line.find("but the type is \"Service\"") != std::string::npos &&
+			     (line.find("key \"MimeType\"") != std::string::npos ||
+			      line.find("key \"Actions\"") != std::string::npos));
+			EXPECT_TRUE(kdeOnly) << line;
+		}
+	}
+}
+
+TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
+{
+	const std::string userAction =
+	    "  <action>\n    <icon>utilities-terminal</icon>\n"
+	    "    <name>Packlet</name>\n"
+	    "    <unique-id>1634567890123456-1</unique-id>\n"
+	    "    <command>exo-open --working-directory %f &amp;&amp; x</command>\n"
+	    "    <description>the user's own, named like ours</description>\n"
+	    "    <patterns>*</patterns>\n    <startup-notify/>\n"
+	    "    <directories/>\n  </action>\n";
+	const std::string doctype = "<!DOCTYPE actions [\n  <!ELEMENT actions (action)+>\n"
+	                            "  <!ELEMENT action (icon|name|command)*>\n]>\n";
+	const std::string userFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype +
+	                             "<actions>\n<!-- <action>a comment</action> -->\n" + userAction +
+	                             "</actions>\n";
+	struct Case {
+		const char *what;
+		std::string user;   // the user's file before; empty for none
+		std::string system; // the system's file; empty for none
+		std::string kept;   // found in the file after --integrate
+		bool restored;      // --unintegrate gives back the user's file byte for byte
+	};
+	const Case cases[] = {
+	    {"the user's own file", userFile, "", userAction, true},
+	    {"the system's file while the user has none", "", userFile, userAction, false},
+	    {"no file at all", "", "", "<actions>", false},
+	    {"an empty list", "<actions/>\n", "", "<actions>", false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		::nftw(fConfig.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		::nftw((fRoot + "/system").c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		const std::string file = fConfig + "/Thunar/uca.xml";
+		if (!c.user.empty()) {
+			ASSERT_EQ(run({"/bin/mkdir", "-p", fConfig + "/Thunar"}, "/", {}).status, 0);
+			writeText(file, c.user, 0600);
+		}
+		if (!c.system.empty()) {
+			ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/system/Thunar"}, "/", {}).status, 0);
+			writeText(fRoot + "/system/Thunar/uca.xml", c.system);
+		}
+
+		ASSERT_EQ(integrate().status, 0);
+		const std::string once = readText(file);
+		EXPECT_NE(once.find(c.kept), std::string::npos) << once;
+		EXPECT_EQ(count(once, "<unique-id>tracker-host:"), 6u) << once;
+		if (!c.user.empty()) {
+			EXPECT_EQ(modeOf(file), 0600u) << "the user's file keeps its mode";
+		}
+
+		ASSERT_EQ(integrate().status, 0);
+		EXPECT_EQ(readText(file), once) << "a second --integrate changes nothing";
+
+		ASSERT_EQ(integrate("--unintegrate").status, 0);
+		const std::string after = readText(file);
+		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
+		EXPECT_NE(after.find(c.kept), std::string::npos) << after;
+		if (c.restored) {
+			EXPECT_EQ(after, c.user);
+		}
+	}
+}
+
+TEST_F(Integrated, WhatIsNotOursIsLeftAsItIs)
+{
+	// The user's own script of one of our names, and a Thunar file that is no list of actions.
+	const std::string script = fData + "/nautilus/scripts/Packlet";
+	ASSERT_EQ(
+	    run({"/bin/mkdir", "-p", fData + "/nautilus/scripts", fConfig + "/Thunar"}, "/", {}).status,
+	    0);
+	writeText(script, "#!/bin/sh\necho the user's own\n", 0755);
+	const std::string thunar = fConfig + "/Thunar/uca.xml";
+	writeText(thunar, "<actions><action><name>cut off");
+
+	const Result integrated = integrate();
+	EXPECT_EQ(integrated.status, 1) << integrated.out;
+	EXPECT_NE(integrated.out.find("tracker-host: leaves " + script + " as it is"),
+	          std::string::npos)
+	    << integrated.out;
+	EXPECT_NE(integrated.out.find("tracker-host: leaves " + thunar + " as it is"),
+	          std::string::npos)
+	    << integrated.out;
+	EXPECT_EQ(readText(script), "#!/bin/sh\necho the user's own\n");
+	EXPECT_EQ(readText(thunar), "<actions><action><name>cut off");
+	EXPECT_TRUE(exists(fData + "/nautilus/scripts/Crushlet")) << "the rest is written";
+
+	integrate("--unintegrate");
+	EXPECT_EQ(readText(script), "#!/bin/sh\necho the user's own\n");
+	EXPECT_FALSE(exists(fData + "/nautilus/scripts/Crushlet"));
+}
+
+} // namespace
