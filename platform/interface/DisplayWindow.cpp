@@ -141,6 +141,8 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 		p->width = width;
 		p->height = height;
 	}
+	if (look.activations != was.activations)
+		bringToFront(display, p->window);
 	was = look;
 	XFlush(display);
 }

@@ -21,6 +21,8 @@ struct WindowLook {
 	float maxHeight;
 	uint32 flags;
 	bool dialog;
+	// Counts the times it was brought to the front.
+	uint32 activations;
 };
 
 class DisplayWindow

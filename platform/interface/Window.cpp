@@ -83,6 +83,7 @@ BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags,
 	fWindow->minHeight = 0;
 	fWindow->maxHeight = kNoLimit;
 	fWindow->dialog = type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW;
+	fWindow->activations = 0;
 	// One workspace is all there is.
 	(void)workspace;
 	fWindow->frame = frame;
@@ -256,7 +257,14 @@ void BWindow::GetSizeLimits(float *minWidth, float *maxWidth, float *minHeight,
 
 void BWindow::Activate(bool active)
 {
-	if (active && be_standin::journalActive())
+	if (!active)
+		return;
+	// Its thread reads the count while it draws.
+	Lock();
+	fWindow->activations++;
+	_ContentChanged();
+	Unlock();
+	if (be_standin::journalActive())
 		be_standin::journalWrite(
 		    be_standin::JsonLine("activate").string("title", fWindow->title.c_str()));
 }

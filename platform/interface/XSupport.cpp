@@ -135,6 +135,20 @@ bool be_standin::isCloseRequest(Display *display, const XEvent &event)
 	           XInternAtom(display, "WM_DELETE_WINDOW", False);
 }
 
+void be_standin::bringToFront(Display *display, ::Window window)
+{
+	XRaiseWindow(display, window);
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = 1; // from an application
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent(display, DefaultRootWindow(display), False,
+	           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
 be_standin::XSurface::XSurface(Display *display, Drawable target, XftFont *font)
     : fDisplay(display), fFont(font),
       fDraw(XftDrawCreate(display, target, DefaultVisual(display, DefaultScreen(display)),

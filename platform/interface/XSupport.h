@@ -38,6 +38,8 @@ void hintSize(Display *display, ::Window window, BRect frame, float minWidth, fl
 // Tells the window manager which of moving, resizing, zooming and closing the window offers.
 void hintFunctions(Display *display, ::Window window, bool resizable, bool zoomable, bool closable);
 bool isCloseRequest(Display *display, const XEvent &event);
+// Raises the window and asks the window manager to give it the focus.
+void bringToFront(Display *display, ::Window window);
 
 // Draws on a pixmap (or a window) of the display with Xft.
 class XSurface : public Surface

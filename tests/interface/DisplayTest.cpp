@@ -326,6 +326,43 @@ TEST_F(DisplayTest, TheViewsAreDrawnAndTheBarFillsWithTheValue)
 	ASSERT_EQ(quitAndWait(s.window), B_OK);
 }
 
+// The stacking order of the top-level windows, bottom first.
+std::vector<::Window> stacking(Display *display)
+{
+	std::vector<::Window> order;
+	::Window root, parent, *children = nullptr;
+	unsigned int count = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+		order.assign(children, children + count);
+		XFree(children);
+	}
+	return order;
+}
+
+TEST_F(DisplayTest, AnActivatedWindowComesToTheFront)
+{
+	Shown back = makeShown("Back Window", BRect(100, 100, 380, 220));
+	back.window->Show();
+	const ::Window first = waitForWindow("Back Window");
+	Shown front = makeShown("Front Window", BRect(150, 150, 430, 270));
+	front.window->Show();
+	const ::Window second = waitForWindow("Front Window");
+	ASSERT_NE(first, 0u);
+	ASSERT_NE(second, 0u);
+	auto above = [&](::Window upper, ::Window lower) {
+		const std::vector<::Window> order = stacking(fDisplay);
+		return std::find(order.begin(), order.end(), upper) >
+		       std::find(order.begin(), order.end(), lower);
+	};
+	ASSERT_TRUE(eventually([&] { return above(second, first); }));
+	back.window->Lock();
+	back.window->Activate(true);
+	back.window->Unlock();
+	EXPECT_TRUE(eventually([&] { return above(first, second); }));
+	ASSERT_EQ(quitAndWait(back.window), B_OK);
+	ASSERT_EQ(quitAndWait(front.window), B_OK);
+}
+
 // The width that the views measure is the width drawn, so that dividers fit their labels.
 TEST_F(DisplayTest, WidthsComeFromTheFontThatDraws)
 {
