@@ -50,7 +50,10 @@ extern const char kUsage[] =
     "  --shift, --control  the modifier keys held at launch (date first, date last)\n"
     "  --answer N          the next alert is answered with button N (repeatable, in order)\n"
     "  --journal FILE      appends what the windows and alerts show to FILE\n"
-    "  --screen WxH        the main screen's size (default 1024x768)\n"
+    "  --screen WxH        the main screen's size (default: the X display's, else 1024x768)\n"
+    "  --display KIND      where windows and alerts are shown: x11, terminal or none\n"
+    "                      (default: BE_DISPLAY, else the X display if one answers, else\n"
+    "                      the terminal)\n"
     "  --power-off         the machine reports itself off\n"
     "\n"
     "  --list              lists the installed add-ons and where each lies\n"
@@ -255,6 +258,8 @@ int main(int argc, char **argv)
 	const char *journal = nullptr;
 	int32 screenWidth = 1024;
 	int32 screenHeight = 768;
+	bool screenGiven = false;
+	const char *display = nullptr;
 	bool powerOff = false;
 
 	int arg = 1;
@@ -298,7 +303,13 @@ int main(int argc, char **argv)
 		} else if (option == "--screen") {
 			if (!hasValue || !parseScreen(argv[arg + 1], &screenWidth, &screenHeight))
 				usageError("--screen needs a size WxH, for example 1024x768");
+			screenGiven = true;
 			arg++;
+		} else if (option == "--display") {
+			const std::string kind = hasValue ? argv[arg + 1] : "";
+			if (kind != "x11" && kind != "terminal" && kind != "none")
+				usageError("--display needs x11, terminal or none");
+			display = argv[++arg];
 		} else {
 			usageError("unknown option %s", option.c_str());
 		}
@@ -325,7 +336,10 @@ int main(int argc, char **argv)
 
 	be_testing::setModifiers(keys);
 	be_testing::setComputerOn(!powerOff);
-	be_testing::setScreen(screenWidth, screenHeight);
+	if (screenGiven)
+		be_testing::setScreen(screenWidth, screenHeight);
+	if (display != nullptr)
+		be_testing::setDisplay(display);
 	for (int32 answer : answers)
 		be_testing::pushAnswer(answer);
 	if (journal != nullptr)

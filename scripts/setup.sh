@@ -2,12 +2,13 @@
 # apt-get when it can (as root, or through sudo without a password), else says what to install.
 # Sourced by demo.sh and test.sh.
 
-be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils)
+be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
+	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core)
 
 be_missing_packages() {
 	local missing=()
 	local tool
-	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate; do
+	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi
@@ -19,6 +20,12 @@ be_missing_packages() {
 	if [ ! -e /usr/include/gtest/gtest.h ] || [ -z "$found" ]; then
 		missing+=(googletest)
 	fi
+	# The interface kit draws with Xlib and Xft in the DejaVu face; its tests click through XTest.
+	local header
+	for header in X11/Xlib.h:libx11-dev X11/Xft/Xft.h:libxft-dev X11/extensions/XTest.h:libxtst-dev; do
+		[ -e "/usr/include/${header%%:*}" ] || missing+=("${header##*:}")
+	done
+	[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || missing+=(fonts-dejavu-core)
 	printf '%s\n' "${missing[@]}"
 }
 

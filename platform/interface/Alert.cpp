@@ -1,6 +1,9 @@
-// BAlert: answers from the script, BE_ALERT_ANSWERS, a person at the terminal, else button 0.
+// BAlert: answers from the script, BE_ALERT_ANSWERS, a person at the display or the terminal,
+// else button 0.
 #include <Alert.h>
 
+#include "Display.h"
+#include "DisplayAlert.h"
 #include "InterfaceState.h"
 #include "Journal.h"
 #include "Terminal.h"
@@ -100,13 +103,8 @@ std::string indented(const std::string &text, const char *indent)
 
 } // namespace
 
-struct BAlert::be_alert_private {
-	std::string title;
-	std::string text;
-	std::vector<std::string> buttons;
-	button_width width;
-	alert_type type;
-
+// What the display shows of it is part of its state.
+struct BAlert::be_alert_private : be_standin::AlertLook {
 	std::mutex lock;
 	std::condition_variable answered;
 	bool done = false;
@@ -160,30 +158,32 @@ struct BAlert::be_alert_private {
 
 	void choose()
 	{
-		Answers &a = answers();
-		std::unique_lock<std::mutex> guard(a.lock);
-		if (!a.pushed.empty()) {
-			Scripted answer = a.pushed.front();
-			a.pushed.pop_front();
-			guard.unlock();
-			take(answer, "the scripted answers");
-		} else {
+		Scripted answer;
+		const char *source = NULL;
+		{
+			Answers &a = answers();
+			std::lock_guard<std::mutex> guard(a.lock);
 			if (!a.environmentRead)
 				readEnvironment(a);
-			if (!a.environment.empty()) {
-				Scripted answer = a.environment.front();
-				a.environment.pop_front();
-				guard.unlock();
-				take(answer, "BE_ALERT_ANSWERS");
-			} else {
-				guard.unlock();
-				if (be_standin::personAtTerminal()) {
-					ask();
-				} else {
-					choice.index = 0;
-					choice.source = "nobody to ask, the first button";
-				}
+			// A script of the test or the host first, then the environment's.
+			std::deque<Scripted> &queue = !a.pushed.empty() ? a.pushed : a.environment;
+			if (!queue.empty()) {
+				answer = queue.front();
+				queue.pop_front();
+				source = &queue == &a.pushed ? "the scripted answers" : "BE_ALERT_ANSWERS";
 			}
+		}
+		if (source != NULL) {
+			take(answer, source);
+		} else if (be_standin::displayKind() == be_standin::kDisplayX11 &&
+		           be_standin::askOnDisplay(*this, choice.index)) {
+			choice.inPerson = true;
+		} else if (be_standin::displayKind() != be_standin::kDisplayNone &&
+		           be_standin::personAtTerminal()) {
+			ask();
+		} else {
+			choice.index = 0;
+			choice.source = "nobody to ask, the first button";
 		}
 		if (choice.inPerson)
 			return;

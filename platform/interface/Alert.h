@@ -16,7 +16,7 @@ public:
 	BAlert(const char *title, const char *text, const char *button0, const char *button1 = NULL,
 	       const char *button2 = NULL, button_width width = B_WIDTH_AS_USUAL,
 	       alert_type type = B_INFO_ALERT);
-	virtual ~BAlert();
+	virtual ~BAlert() B_STANDIN_OVERRIDE;
 
 	// Blocks until a button is chosen, deletes the alert and returns the button's 0-based index.
 	int32 Go();

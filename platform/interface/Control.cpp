@@ -2,7 +2,6 @@
 #include <Control.h>
 
 #include <Message.h>
-#include <Window.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -20,23 +19,7 @@ BControl::~BControl()
 	delete fMessage;
 }
 
-void BControl::SetLabel(const char *label)
-{
-	char *copy = strdup(label != NULL ? label : "");
-	if (copy == NULL)
-		return;
-	free(fLabel);
-	fLabel = copy;
-	if (Window() != NULL)
-		Window()->_ContentChanged();
-}
-
 const char *BControl::Label() const
 {
 	return fLabel;
-}
-
-BMessage *BControl::Message() const
-{
-	return fMessage;
 }

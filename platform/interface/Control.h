@@ -11,11 +11,9 @@ class BControl : public BView
 public:
 	BControl(BRect frame, const char *name, const char *label, BMessage *message,
 	         uint32 resizingMode, uint32 flags);
-	virtual ~BControl();
+	virtual ~BControl() B_STANDIN_OVERRIDE;
 
-	virtual void SetLabel(const char *label);
 	const char *Label() const;
-	BMessage *Message() const;
 
 private:
 	char *fLabel;

@@ -1,5 +1,6 @@
 // Hooks the interface kit's controls (journal, answers, screen, heights) into reset().
 #include "InterfaceState.h"
+#include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
 
@@ -14,6 +15,7 @@ void resetInterface()
 	be_standin::resetAnswers();
 	be_standin::resetScreen();
 	be_standin::resetControlHeights();
+	be_standin::resetDisplay();
 }
 
 // Registered when libbe is loaded, before any test can call reset().

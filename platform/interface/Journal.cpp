@@ -1,5 +1,6 @@
 // Writing the journal: JSON escaping and numbers, and whole-line appends under one lock.
 #include "Journal.h"
+#include "Utf8.h"
 
 #include <PlatformTesting.h>
 
@@ -47,40 +48,6 @@ void configure(JournalState &j)
 		openJournal(j, getenv("BE_JOURNAL"));
 }
 
-// The length of the valid UTF-8 character at text, or 0 when its first byte begins none.
-size_t validSequence(const unsigned char *text)
-{
-	const unsigned char c = text[0];
-	size_t length;
-	uint32 min;
-	uint32 code;
-	if (c < 0x80)
-		return 1;
-	if (c >= 0xc2 && c <= 0xdf) {
-		length = 2;
-		min = 0x80;
-		code = c & 0x1f;
-	} else if (c >= 0xe0 && c <= 0xef) {
-		length = 3;
-		min = 0x800;
-		code = c & 0x0f;
-	} else if (c >= 0xf0 && c <= 0xf4) {
-		length = 4;
-		min = 0x10000;
-		code = c & 0x07;
-	} else {
-		return 0;
-	}
-	for (size_t i = 1; i < length; i++) {
-		if ((text[i] & 0xc0) != 0x80)
-			return 0; // also stops at the terminating NUL
-		code = (code << 6) | (text[i] & 0x3f);
-	}
-	if (code < min || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-		return 0;
-	return length;
-}
-
 } // namespace
 
 std::string be_standin::jsonString(const char *text)
@@ -89,6 +56,7 @@ std::string be_standin::jsonString(const char *text)
 	if (text == NULL)
 		return out + "\"";
 	const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+	const unsigned char *end = p + strlen(text);
 	char escape[8];
 	while (*p != '\0') {
 		const unsigned char c = *p;
@@ -119,7 +87,8 @@ std::string be_standin::jsonString(const char *text)
 			}
 			p++;
 		} else {
-			const size_t length = validSequence(p);
+			const size_t length =
+			    be_standin::utf8Sequence(reinterpret_cast<const char *>(p), end - p);
 			if (length == 0) {
 				snprintf(escape, sizeof escape, "\\udc%02x", c);
 				out += escape;
@@ -152,25 +121,30 @@ std::string be_standin::jsonNumber(double value)
 	return text;
 }
 
-be_standin::JsonLine::JsonLine(const char *event) : fText("{\"event\":" + jsonString(event)) {}
-
-be_standin::JsonLine &be_standin::JsonLine::string(const char *key, const char *value)
+be_standin::JsonObject &be_standin::JsonObject::string(const char *key, const char *value)
 {
 	return raw(key, jsonString(value));
 }
 
-be_standin::JsonLine &be_standin::JsonLine::number(const char *key, double value)
+be_standin::JsonObject &be_standin::JsonObject::number(const char *key, double value)
 {
 	return raw(key, jsonNumber(value));
 }
 
-be_standin::JsonLine &be_standin::JsonLine::raw(const char *key, const std::string &value)
+be_standin::JsonObject &be_standin::JsonObject::raw(const char *key, const std::string &value)
 {
-	fText += ",";
+	if (fText.size() > 1)
+		fText += ",";
 	fText += jsonString(key);
 	fText += ":";
 	fText += value;
 	return *this;
+}
+
+std::string be_standin::jsonRect(float left, float top, float right, float bottom)
+{
+	return "[" + jsonNumber(left) + "," + jsonNumber(top) + "," + jsonNumber(right) + "," +
+	       jsonNumber(bottom) + "]";
 }
 
 bool be_standin::journalActive()
@@ -181,7 +155,7 @@ bool be_standin::journalActive()
 	return j.fd >= 0;
 }
 
-void be_standin::journalWrite(const JsonLine &line)
+void be_standin::journalWrite(const JsonObject &line)
 {
 	const std::string text = line.text() + "\n";
 	JournalState &j = journal();

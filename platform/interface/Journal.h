@@ -22,16 +22,16 @@ namespace be_standin
 std::string jsonString(const char *text);
 std::string jsonNumber(double value);
 
-// One journal line under construction.
-class JsonLine
+// A JSON object under construction, its fields in the order they are added.
+class JsonObject
 {
 public:
-	explicit JsonLine(const char *event);
+	JsonObject() : fText("{") {}
 
-	JsonLine &string(const char *key, const char *value);
-	JsonLine &number(const char *key, double value);
+	JsonObject &string(const char *key, const char *value);
+	JsonObject &number(const char *key, double value);
 	// value is JSON already (an array or object).
-	JsonLine &raw(const char *key, const std::string &value);
+	JsonObject &raw(const char *key, const std::string &value);
 
 	std::string text() const { return fText + "}"; }
 
@@ -39,10 +39,20 @@ private:
 	std::string fText;
 };
 
+// One journal line under construction: an object whose first field is its event.
+class JsonLine : public JsonObject
+{
+public:
+	explicit JsonLine(const char *event) { string("event", event); }
+};
+
+// A rectangle as [left,top,right,bottom].
+std::string jsonRect(float left, float top, float right, float bottom);
+
 // Whether a journal is being written: set by setJournal, else by BE_JOURNAL.
 bool journalActive();
 // Appends the line, whole, and flushes it; safe from any thread.
-void journalWrite(const JsonLine &line);
+void journalWrite(const JsonObject &line);
 void resetJournal();
 
 } // namespace be_standin

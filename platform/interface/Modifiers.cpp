@@ -1,9 +1,11 @@
-// modifiers(): the keys held now, as the kernel kit's controls report them.
+// modifiers(): the keys held on the display, and those that a test or the host holds down.
 #include <InterfaceDefs.h>
+
+#include "Display.h"
 
 #include <StandInState.h>
 
 uint32 modifiers()
 {
-	return be_standin::heldModifiers();
+	return be_standin::heldModifiers() | be_standin::displayModifiers();
 }

@@ -1,5 +1,6 @@
 // Character widths of the plain font, and the control heights that tests can queue.
 #include "PlainFont.h"
+#include "Utf8.h"
 
 #include <PlatformTesting.h>
 
@@ -7,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string.h>
 #include <string>
 
 namespace
@@ -45,14 +47,15 @@ float be_standin::plainStringWidth(const char *string, int32 length)
 		return 0;
 	// Summed in whole units and scaled once, so the result is the same on every machine.
 	uint64 units = 0;
-	for (int32 i = 0; i < length && string[i] != '\0'; i++) {
+	const size_t available = strnlen(string, static_cast<size_t>(length));
+	for (size_t i = 0; i < available;) {
 		const unsigned char c = static_cast<unsigned char>(string[i]);
+		const size_t step = be_standin::utf8Sequence(string + i, available - i);
 		if (c >= 0x20 && c < 0x7f)
 			units += kAsciiWidths[c - 0x20];
-		else if (c >= 0x80 && (c & 0xc0) == 0x80)
-			continue; // a continuation byte belongs to the character before it
 		else if (c >= 0x80)
 			units += kOtherWidth;
+		i += step == 0 ? 1 : step;
 	}
 	return static_cast<float>(units * gSize.load()) / 1000.0f;
 }

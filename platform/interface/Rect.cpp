@@ -1,4 +1,4 @@
-// BRect: moving, insetting and comparing rectangles.
+// BRect: moving and comparing rectangles.
 #include <Rect.h>
 
 BRect &BRect::operator=(const BRect &r)
@@ -16,35 +16,6 @@ void BRect::OffsetBy(float dx, float dy)
 	right += dx;
 	top += dy;
 	bottom += dy;
-}
-
-void BRect::OffsetTo(float x, float y)
-{
-	right = x + Width();
-	bottom = y + Height();
-	left = x;
-	top = y;
-}
-
-BRect &BRect::OffsetBySelf(float dx, float dy)
-{
-	OffsetBy(dx, dy);
-	return *this;
-}
-
-BRect BRect::OffsetByCopy(float dx, float dy) const
-{
-	BRect copy(*this);
-	copy.OffsetBy(dx, dy);
-	return copy;
-}
-
-void BRect::InsetBy(float dx, float dy)
-{
-	left += dx;
-	right -= dx;
-	top += dy;
-	bottom -= dy;
 }
 
 bool BRect::operator==(const BRect &r) const

@@ -29,15 +29,8 @@ public:
 
 	float Width() const { return right - left; }
 	float Height() const { return bottom - top; }
-	bool IsValid() const { return left <= right && top <= bottom; }
-	BPoint LeftTop() const { return BPoint(left, top); }
-	BPoint RightBottom() const { return BPoint(right, bottom); }
 
 	void OffsetBy(float dx, float dy);
-	void OffsetTo(float x, float y);
-	BRect &OffsetBySelf(float dx, float dy);
-	BRect OffsetByCopy(float dx, float dy) const;
-	void InsetBy(float dx, float dy);
 
 	bool operator==(const BRect &r) const;
 	bool operator!=(const BRect &r) const;

@@ -1,6 +1,8 @@
-// BScreen: the main screen, sized by the host (or a test), else by BE_SCREEN=WxH, else 1024x768.
+// BScreen: the main screen, sized by the host (or a test), else by BE_SCREEN=WxH, else by the X
+// display, else 1024x768.
 #include <Screen.h>
 
+#include "Display.h"
 #include "InterfaceState.h"
 
 #include <PlatformTesting.h>
@@ -16,7 +18,8 @@ namespace
 
 struct ScreenSize {
 	std::mutex lock;
-	bool configured = false; // false: BE_SCREEN decides at the first use
+	bool environmentRead = false; // false: BE_SCREEN decides at the first use
+	bool fixed = false;           // sized by BE_SCREEN, the host or a test
 	int32 width = 1024;
 	int32 height = 768;
 };
@@ -30,7 +33,7 @@ ScreenSize &screenSize()
 // "WxH" with both numbers positive; anything else leaves the default, with a word on stderr.
 void readEnvironment(ScreenSize &s)
 {
-	s.configured = true;
+	s.environmentRead = true;
 	const char *text = getenv("BE_SCREEN");
 	if (text == NULL || text[0] == '\0')
 		return;
@@ -44,6 +47,7 @@ void readEnvironment(ScreenSize &s)
 	}
 	s.width = width;
 	s.height = height;
+	s.fixed = true;
 }
 
 } // namespace
@@ -52,11 +56,22 @@ BScreen::BScreen(screen_id id) : fFrame(), fValid(id.id == B_MAIN_SCREEN_ID.id)
 {
 	if (!fValid)
 		return;
-	ScreenSize &s = screenSize();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (!s.configured)
-		readEnvironment(s);
-	fFrame = BRect(0, 0, s.width - 1, s.height - 1);
+	int32 width;
+	int32 height;
+	{
+		ScreenSize &s = screenSize();
+		std::lock_guard<std::mutex> guard(s.lock);
+		if (!s.environmentRead)
+			readEnvironment(s);
+		width = s.width;
+		height = s.height;
+		if (s.fixed) {
+			fFrame = BRect(0, 0, width - 1, height - 1);
+			return;
+		}
+	}
+	be_standin::displayScreenSize(width, height);
+	fFrame = BRect(0, 0, width - 1, height - 1);
 }
 
 BScreen::BScreen(BWindow *window) : BScreen(B_MAIN_SCREEN_ID)
@@ -80,7 +95,8 @@ void be_standin::resetScreen()
 {
 	ScreenSize &s = screenSize();
 	std::lock_guard<std::mutex> guard(s.lock);
-	s.configured = true;
+	s.environmentRead = true;
+	s.fixed = false;
 	s.width = 1024;
 	s.height = 768;
 }
@@ -91,7 +107,8 @@ void be_testing::setScreen(int32 width, int32 height)
 		return;
 	ScreenSize &s = screenSize();
 	std::lock_guard<std::mutex> guard(s.lock);
-	s.configured = true;
+	s.environmentRead = true;
+	s.fixed = true;
 	s.width = width;
 	s.height = height;
 }

@@ -1,8 +1,10 @@
 // BStatusBar: a value between 0 and a maximum under a label line, as high as the plain font says.
 #include <StatusBar.h>
 
+#include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
+#include "Surface.h"
 
 #include <PlatformTesting.h>
 #include <Window.h>
@@ -16,7 +18,9 @@ namespace
 BRect withOwnHeight(BRect frame)
 {
 	frame.bottom =
-	    frame.top + be_standin::controlHeight("BStatusBar", be_standin::kStatusBarHeight);
+	    frame.top + be_standin::controlHeight("BStatusBar", be_standin::fontLineHeight() +
+	                                                            be_standin::kStatusBarGap +
+	                                                            be_standin::kStatusBarBarHeight);
 	return frame;
 }
 
@@ -140,4 +144,30 @@ const char *BStatusBar::TrailingText() const
 const char *BStatusBar::_ClassName() const
 {
 	return "BStatusBar";
+}
+
+void BStatusBar::_DrawOn(be_standin::Surface &surface, BRect frame)
+{
+	BView::_DrawOn(surface, frame);
+	const float height = surface.lineHeight();
+	const BRect line(frame.left, frame.top, frame.right, frame.top + height - 1);
+	surface.drawText(line, fLabel, be_standin::kTextBlack, false);
+	if (fText[0] != '\0') {
+		const float after = fLabel[0] != '\0' ? surface.textWidth(fLabel) + 5 : 0;
+		surface.drawText(BRect(line.left + after, line.top, line.right, line.bottom), fText,
+		                 be_standin::kTextBlack, false);
+	}
+	surface.drawText(line, fTrailingText, be_standin::kTextBlack, true);
+	const BRect bar(frame.left, line.bottom + 1 + be_standin::kStatusBarGap, frame.right,
+	                frame.bottom);
+	surface.drawBar(bar, fMax > 0 ? fValue / fMax : 0, be_standin::kBarBlue);
+}
+
+void BStatusBar::_Describe(be_standin::JsonObject &description) const
+{
+	BView::_Describe(description);
+	description.string("label", fLabel)
+	    .number("max", fMax)
+	    .number("value", fValue)
+	    .string("trailing", fTrailingText);
 }

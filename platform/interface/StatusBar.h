@@ -12,7 +12,7 @@ public:
 	// The bar takes its own height from its font; the frame's width is kept.
 	BStatusBar(BRect frame, const char *name, const char *label = NULL,
 	           const char *trailingLabel = NULL);
-	virtual ~BStatusBar();
+	virtual ~BStatusBar() B_STANDIN_OVERRIDE;
 
 	// The value grows by delta (kept within 0 and the maximum); a NULL text leaves its text as it
 	// was.
@@ -27,7 +27,9 @@ public:
 	const char *Text() const;
 	const char *TrailingText() const;
 
-	virtual const char *_ClassName() const;
+	virtual const char *_ClassName() const B_STANDIN_OVERRIDE;
+	virtual void _DrawOn(be_standin::Surface &surface, BRect frame) B_STANDIN_OVERRIDE;
+	virtual void _Describe(be_standin::JsonObject &description) const B_STANDIN_OVERRIDE;
 
 private:
 	void _Changed();

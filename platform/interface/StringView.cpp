@@ -1,6 +1,9 @@
 // BStringView: a view that shows one line of text, kept as its own copy.
 #include <StringView.h>
 
+#include "Journal.h"
+#include "Surface.h"
+
 #include <Window.h>
 
 #include <stdlib.h>
@@ -36,4 +39,17 @@ const char *BStringView::Text() const
 const char *BStringView::_ClassName() const
 {
 	return "BStringView";
+}
+
+void BStringView::_DrawOn(be_standin::Surface &surface, BRect frame)
+{
+	BView::_DrawOn(surface, frame);
+	surface.drawText(be_standin::centredLine(frame, surface.lineHeight()), fText,
+	                 be_standin::kTextBlack, false);
+}
+
+void BStringView::_Describe(be_standin::JsonObject &description) const
+{
+	BView::_Describe(description);
+	description.string("text", fText);
 }

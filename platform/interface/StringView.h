@@ -11,12 +11,14 @@ class BStringView : public BView
 public:
 	BStringView(BRect frame, const char *name, const char *text,
 	            uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP, uint32 flags = B_WILL_DRAW);
-	virtual ~BStringView();
+	virtual ~BStringView() B_STANDIN_OVERRIDE;
 
 	void SetText(const char *text);
 	const char *Text() const;
 
-	virtual const char *_ClassName() const;
+	virtual const char *_ClassName() const B_STANDIN_OVERRIDE;
+	virtual void _DrawOn(be_standin::Surface &surface, BRect frame) B_STANDIN_OVERRIDE;
+	virtual void _Describe(be_standin::JsonObject &description) const B_STANDIN_OVERRIDE;
 
 private:
 	char *fText;

@@ -1,11 +1,17 @@
 // Drawing boxes on the terminal: a scrolling region above rows kept for the boxes, redrawn whole.
 #include "Terminal.h"
 
+#include "PlainFont.h"
+#include "Utf8.h"
+
+#include <algorithm>
 #include <errno.h>
+#include <math.h>
 #include <mutex>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <utility>
@@ -142,11 +148,6 @@ void redraw(Panel &p)
 
 } // namespace
 
-bool be_standin::terminalDrawing()
-{
-	return isatty(STDERR_FILENO) == 1;
-}
-
 bool be_standin::personAtTerminal()
 {
 	return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
@@ -211,36 +212,91 @@ bool be_standin::terminalReadLine(std::string &line)
 	}
 }
 
-std::string be_standin::terminalText(const char *text, int columns)
+be_standin::TerminalSurface::TerminalSurface(float width, int columns)
+    : fWidth(width > 1 ? width : 1), fColumns(columns > 1 ? columns : 1)
 {
-	std::string out;
-	if (text == NULL)
-		return out;
-	int shown = 0;
-	const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-	while (*p != '\0' && shown < columns) {
-		const unsigned char c = *p;
-		size_t length = 1;
-		if (c >= 0xc0 && c <= 0xf4)
-			length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : 2;
-		bool whole = true;
-		for (size_t i = 1; i < length; i++)
-			if ((p[i] & 0xc0) != 0x80)
-				whole = false;
-		if (c < 0x20 || c == 0x7f) {
-			out += ' ';
-		} else if (c < 0x80) {
-			out += static_cast<char>(c);
-		} else if (c >= 0xc0 && whole) {
-			out.append(reinterpret_cast<const char *>(p), length);
-			p += length;
-			shown++;
-			continue;
-		} else {
-			out += '?';
+}
+
+int be_standin::TerminalSurface::column(float x) const
+{
+	const int at = static_cast<int>(floorf(x * fColumns / fWidth + 0.5f));
+	return std::max(0, std::min(fColumns, at));
+}
+
+void be_standin::TerminalSurface::fillRect(BRect rect, rgb_color color)
+{
+	(void)rect;
+	(void)color;
+}
+
+void be_standin::TerminalSurface::drawText(BRect line, const char *text, rgb_color color,
+                                           bool alignRight)
+{
+	(void)color;
+	Piece piece = {line.top, column(line.left), column(line.right + 1),
+	               printableText(text, static_cast<size_t>(fColumns)), alignRight};
+	fPieces.push_back(piece);
+}
+
+void be_standin::TerminalSurface::drawSunkenBox(BRect box, rgb_color fill)
+{
+	(void)box;
+	(void)fill;
+}
+
+void be_standin::TerminalSurface::drawBar(BRect bar, float fraction, rgb_color fill)
+{
+	(void)fill;
+	const int from = column(bar.left);
+	const int cells = std::max(1, column(bar.right + 1) - from - 2);
+	fraction = std::max(0.0f, std::min(1.0f, fraction));
+	const int full = static_cast<int>(cells * fraction + 0.5f);
+	Piece piece = {bar.top, from, from + cells + 2,
+	               "[" + std::string(static_cast<size_t>(full), '#') +
+	                   std::string(static_cast<size_t>(cells - full), '.') + "]",
+	               false};
+	fPieces.push_back(piece);
+}
+
+float be_standin::TerminalSurface::textWidth(const char *text)
+{
+	return text != NULL ? plainStringWidth(text, static_cast<int32>(strlen(text))) : 0;
+}
+
+float be_standin::TerminalSurface::lineHeight()
+{
+	return kPlainLineHeight;
+}
+
+std::vector<std::string> be_standin::TerminalSurface::rows() const
+{
+	std::vector<Piece> pieces = fPieces;
+	std::stable_sort(pieces.begin(), pieces.end(),
+	                 [](const Piece &a, const Piece &b) { return a.top < b.top; });
+	std::vector<std::string> rows;
+	size_t next = 0;
+	while (next < pieces.size()) {
+		const float top = pieces[next].top;
+		// Each cell holds one character, however many bytes it takes.
+		std::vector<std::string> cells(static_cast<size_t>(fColumns), " ");
+		for (; next < pieces.size() && pieces[next].top < top + kPlainLineHeight / 2; next++) {
+			const Piece &piece = pieces[next];
+			std::vector<std::string> characters;
+			const size_t length = piece.text.size();
+			for (size_t at = 0; at < length;) {
+				const size_t step = std::max<size_t>(1, utf8Sequence(&piece.text[at], length - at));
+				characters.push_back(piece.text.substr(at, step));
+				at += step;
+			}
+			const int count = static_cast<int>(characters.size());
+			int start = piece.alignRight ? std::max(piece.column, piece.end - count) : piece.column;
+			for (int i = 0; i < count && start + i < piece.end && start + i < fColumns; i++)
+				cells[static_cast<size_t>(start + i)] = characters[static_cast<size_t>(i)];
 		}
-		p++;
-		shown++;
+		std::string row;
+		for (const std::string &cell : cells)
+			row += cell;
+		rows.push_back(row);
 	}
-	return out;
+	return rows;
 }

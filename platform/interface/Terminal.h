@@ -2,14 +2,14 @@
 #ifndef _TERMINAL_H
 #define _TERMINAL_H
 
+#include "Surface.h"
+
 #include <string>
 #include <vector>
 
 namespace be_standin
 {
 
-// Standard error is a terminal, so windows are drawn on it.
-bool terminalDrawing();
 // Standard input and standard error are both terminals: a person can answer an alert.
 bool personAtTerminal();
 // The terminal's width in columns, 80 when it cannot be had.
@@ -26,9 +26,38 @@ void terminalWrite(const std::string &text);
 // Reads one line of standard input, without its newline; false at the end of the input.
 bool terminalReadLine(std::string &line);
 
-// What a box line may show of text: control characters as blanks, invalid UTF-8 as '?', and
-// no more than columns characters.
-std::string terminalText(const char *text, int columns);
+// Lays out what the views of a window width units wide draw as rows of columns characters:
+// what lies at about one height goes into one row, each piece at the column that its x takes
+// in the row, and a bar becomes [###...].
+class TerminalSurface : public Surface
+{
+public:
+	TerminalSurface(float width, int columns);
+
+	void fillRect(BRect rect, rgb_color color) override;
+	void drawText(BRect line, const char *text, rgb_color color, bool alignRight) override;
+	void drawSunkenBox(BRect box, rgb_color fill) override;
+	void drawBar(BRect bar, float fraction, rgb_color fill) override;
+	float textWidth(const char *text) override;
+	float lineHeight() override;
+
+	// Each row exactly columns characters wide.
+	std::vector<std::string> rows() const;
+
+private:
+	struct Piece {
+		float top;
+		int column;
+		int end;
+		std::string text;
+		bool alignRight;
+	};
+	int column(float x) const;
+
+	float fWidth;
+	int fColumns;
+	std::vector<Piece> fPieces;
+};
 
 } // namespace be_standin
 

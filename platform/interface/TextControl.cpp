@@ -1,8 +1,10 @@
 // BTextControl: a label and a text box; its height comes from the plain font, its text is a copy.
 #include <TextControl.h>
 
+#include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
+#include "Surface.h"
 
 #include <PlatformTesting.h>
 #include <Window.h>
@@ -16,7 +18,8 @@ namespace
 BRect withOwnHeight(BRect frame)
 {
 	frame.bottom =
-	    frame.top + be_standin::controlHeight("BTextControl", be_standin::kTextControlHeight);
+	    frame.top + be_standin::controlHeight("BTextControl", be_standin::fontLineHeight() +
+	                                                              be_standin::kTextControlExtra);
 	return frame;
 }
 
@@ -75,4 +78,26 @@ float BTextControl::Divider() const
 const char *BTextControl::_ClassName() const
 {
 	return "BTextControl";
+}
+
+void BTextControl::_DrawOn(be_standin::Surface &surface, BRect frame)
+{
+	BView::_DrawOn(surface, frame);
+	const float height = surface.lineHeight();
+	const float boxLeft = frame.left + fDivider;
+	if (fDivider > 0)
+		surface.drawText(be_standin::centredLine(
+		                     BRect(frame.left, frame.top, boxLeft - 1, frame.bottom), height),
+		                 Label(), be_standin::kTextBlack, false);
+	const BRect box(boxLeft, frame.top, frame.right, frame.bottom);
+	surface.drawSunkenBox(box, be_standin::kBoxWhite);
+	surface.drawText(be_standin::centredLine(
+	                     BRect(box.left + 3, box.top + 1, box.right - 3, box.bottom - 1), height),
+	                 fText, be_standin::kTextBlack, false);
+}
+
+void BTextControl::_Describe(be_standin::JsonObject &description) const
+{
+	BView::_Describe(description);
+	description.string("label", Label()).string("text", fText).number("divider", fDivider);
 }

@@ -13,7 +13,7 @@ public:
 	BTextControl(BRect frame, const char *name, const char *label, const char *initialText,
 	             BMessage *message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
 	             uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
-	virtual ~BTextControl();
+	virtual ~BTextControl() B_STANDIN_OVERRIDE;
 
 	// The control keeps a copy of text.
 	virtual void SetText(const char *text);
@@ -22,7 +22,9 @@ public:
 	virtual void SetDivider(float position);
 	float Divider() const;
 
-	virtual const char *_ClassName() const;
+	virtual const char *_ClassName() const B_STANDIN_OVERRIDE;
+	virtual void _DrawOn(be_standin::Surface &surface, BRect frame) B_STANDIN_OVERRIDE;
+	virtual void _Describe(be_standin::JsonObject &description) const B_STANDIN_OVERRIDE;
 
 private:
 	char *fText;

@@ -1,7 +1,9 @@
 // BView: a frame in its parent's coordinates, owned children, and the resizing rules they follow.
 #include <View.h>
 
-#include "PlainFont.h"
+#include "Display.h"
+#include "Journal.h"
+#include "Surface.h"
 
 #include <Window.h>
 
@@ -43,19 +45,6 @@ BView::~BView()
 		delete fChildren[i];
 	}
 	delete[] fChildren;
-}
-
-void BView::AttachedToWindow() {}
-
-void BView::Draw(BRect updateRect)
-{
-	(void)updateRect;
-}
-
-void BView::FrameResized(float newWidth, float newHeight)
-{
-	(void)newWidth;
-	(void)newHeight;
 }
 
 void BView::AddChild(BView *child, BView *before)
@@ -112,11 +101,6 @@ BView *BView::ChildAt(int32 index) const
 	return index >= 0 && index < fChildCount ? fChildren[index] : NULL;
 }
 
-BView *BView::Parent() const
-{
-	return fParent;
-}
-
 BWindow *BView::Window() const
 {
 	return fWindow;
@@ -132,38 +116,6 @@ BRect BView::Bounds() const
 	return BRect(0, 0, fFrame.Width(), fFrame.Height());
 }
 
-void BView::MoveTo(float x, float y)
-{
-	fFrame.OffsetTo(x, y);
-	if (fWindow != NULL)
-		fWindow->_ContentChanged();
-}
-
-void BView::MoveBy(float dx, float dy)
-{
-	MoveTo(fFrame.left + dx, fFrame.top + dy);
-}
-
-void BView::ResizeTo(float width, float height)
-{
-	const float dw = width - fFrame.Width();
-	const float dh = height - fFrame.Height();
-	fFrame.right = fFrame.left + width;
-	fFrame.bottom = fFrame.top + height;
-	if (dw != 0 || dh != 0) {
-		for (int32 i = 0; i < fChildCount; i++)
-			fChildren[i]->_ParentResized(dw, dh);
-		FrameResized(width, height);
-	}
-	if (fWindow != NULL)
-		fWindow->_ContentChanged();
-}
-
-void BView::ResizeBy(float dw, float dh)
-{
-	ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
-}
-
 void BView::_ParentResized(float dw, float dh)
 {
 	const uint32 mode = fResizingMode;
@@ -175,19 +127,14 @@ void BView::_ParentResized(float dw, float dh)
 	const float ownDw = frame.Width() - fFrame.Width();
 	const float ownDh = frame.Height() - fFrame.Height();
 	fFrame = frame;
-	if (ownDw != 0 || ownDh != 0) {
+	if (ownDw != 0 || ownDh != 0)
 		for (int32 i = 0; i < fChildCount; i++)
 			fChildren[i]->_ParentResized(ownDw, ownDh);
-		FrameResized(frame.Width(), frame.Height());
-	}
 }
 
 void BView::_SetWindow(BWindow *window)
 {
-	const bool attached = window != NULL && fWindow != window;
 	fWindow = window;
-	if (attached)
-		AttachedToWindow();
 	for (int32 i = 0; i < fChildCount; i++)
 		fChildren[i]->_SetWindow(window);
 }
@@ -233,16 +180,31 @@ rgb_color BView::ViewColor() const
 
 float BView::StringWidth(const char *string) const
 {
-	return string != NULL ? be_standin::plainStringWidth(string, static_cast<int32>(strlen(string)))
+	return string != NULL ? be_standin::fontStringWidth(string, static_cast<int32>(strlen(string)))
 	                      : 0;
-}
-
-float BView::StringWidth(const char *string, int32 length) const
-{
-	return be_standin::plainStringWidth(string, length);
 }
 
 const char *BView::_ClassName() const
 {
 	return "BView";
+}
+
+void BView::_DrawOn(be_standin::Surface &surface, BRect frame)
+{
+	// Without a colour of its own a view shows what lies behind it.
+	if (fHasViewColor)
+		surface.fillRect(frame, fViewColor);
+}
+
+void BView::_Describe(be_standin::JsonObject &description) const
+{
+	description.string("class", _ClassName())
+	    .raw("frame", be_standin::jsonRect(fFrame.left, fFrame.top, fFrame.right, fFrame.bottom))
+	    .number("mode", fResizingMode)
+	    .number("flags", fFlags);
+	if (fHasViewColor)
+		description.raw("color", "[" + be_standin::jsonNumber(fViewColor.red) + "," +
+		                             be_standin::jsonNumber(fViewColor.green) + "," +
+		                             be_standin::jsonNumber(fViewColor.blue) + "," +
+		                             be_standin::jsonNumber(fViewColor.alpha) + "]");
 }

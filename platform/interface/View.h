@@ -10,32 +10,29 @@
 
 class BWindow;
 
+namespace be_standin
+{
+class JsonObject;
+class Surface;
+} // namespace be_standin
+
 class BView : public BHandler
 {
 	B_STANDIN_ALLOCATION(BView)
 
 public:
 	BView(BRect frame, const char *name, uint32 resizingMode, uint32 flags);
-	virtual ~BView();
-
-	virtual void AttachedToWindow();
-	virtual void Draw(BRect updateRect);
-	virtual void FrameResized(float newWidth, float newHeight);
+	virtual ~BView() B_STANDIN_OVERRIDE;
 
 	// Appends child (or puts it before `before`); the view then owns it.
 	void AddChild(BView *child, BView *before = NULL);
 	bool RemoveChild(BView *child);
 	int32 CountChildren() const;
 	BView *ChildAt(int32 index) const;
-	BView *Parent() const;
 	BWindow *Window() const;
 
 	BRect Frame() const;
 	BRect Bounds() const;
-	void MoveTo(float x, float y);
-	void MoveBy(float dx, float dy);
-	virtual void ResizeTo(float width, float height);
-	void ResizeBy(float dw, float dh);
 
 	uint32 Flags() const;
 	virtual void SetFlags(uint32 flags);
@@ -46,12 +43,16 @@ public:
 	void SetViewColor(uchar r, uchar g, uchar b, uchar a = 255);
 	rgb_color ViewColor() const;
 
-	// The width of string in the view's font: a plain font with fixed widths per character.
+	// The width of string in the view's font: the display's font on X11, else a plain font with
+	// fixed widths per character.
 	float StringWidth(const char *string) const;
-	float StringWidth(const char *string, int32 length) const;
 
 	// The class name under which the journal lists the view.
 	virtual const char *_ClassName() const;
+	// Draws the view itself (not its children) at frame, its frame in the window's coordinates.
+	virtual void _DrawOn(be_standin::Surface &surface, BRect frame);
+	// Adds what the journal tells of the view to description.
+	virtual void _Describe(be_standin::JsonObject &description) const;
 
 private:
 	friend class BWindow;

@@ -1,18 +1,20 @@
 // BWindow: a looper with a frame, size limits and a tree of views; once shown, its thread draws it.
 #include <Window.h>
 
+#include "Display.h"
+#include "DisplayWindow.h"
 #include "Journal.h"
 #include "Terminal.h"
+#include "Utf8.h"
 
+#include <AppDefs.h>
 #include <LooperPrivate.h>
 #include <PlatformTesting.h>
-#include <StatusBar.h>
-#include <StringView.h>
-#include <TextControl.h>
 #include <View.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,10 +26,13 @@ const float kNoLimit = 32768;
 
 std::atomic<uintptr_t> gNextBox{1};
 
+// How often a window on the display looks for its events and draws what changed: each change
+// is on screen within a frame, and changes that come faster are merged into one drawing.
+const bigtime_t kDisplayFrame = 16000;
+
 std::string jsonRect(BRect r)
 {
-	return "[" + be_standin::jsonNumber(r.left) + "," + be_standin::jsonNumber(r.top) + "," +
-	       be_standin::jsonNumber(r.right) + "," + be_standin::jsonNumber(r.bottom) + "]";
+	return be_standin::jsonRect(r.left, r.top, r.right, r.bottom);
 }
 
 // The views of a tree, depth first in the order they were added.
@@ -38,41 +43,33 @@ void collect(BView *view, std::vector<BView *> &views)
 		collect(view->ChildAt(i), views);
 }
 
-// Characters, not bytes, of a UTF-8 text.
-size_t columnsOf(const std::string &text)
+// Draws view and its children; (x, y) is where its parent's coordinates begin in the window's.
+void drawTree(BView *view, be_standin::Surface &surface, float x, float y)
 {
-	size_t count = 0;
-	for (unsigned char c : text)
-		if ((c & 0xc0) != 0x80)
-			count++;
-	return count;
-}
-
-std::string padded(const std::string &text, size_t columns)
-{
-	const size_t have = columnsOf(text);
-	return have >= columns ? text : text + std::string(columns - have, ' ');
+	BRect frame = view->Frame();
+	frame.OffsetBy(x, y);
+	view->_DrawOn(surface, frame);
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		drawTree(view->ChildAt(i), surface, frame.left, frame.top);
 }
 
 } // namespace
 
-struct BWindow::be_window_private {
-	std::string title;
+// What the window manager is told of it is part of its state.
+struct BWindow::be_window_private : be_standin::WindowLook {
 	window_type type;
-	uint32 flags;
-	uint32 workspace;
-	BRect frame;
-	float minWidth = 0;
-	float maxWidth = kNoLimit;
-	float minHeight = 0;
-	float maxHeight = kNoLimit;
 	std::vector<BView *> children;
 	bool shown = false;
-	bool hidden = true;
-	bool active = false;
 	bool closing = false;
 	// The key of its box on the terminal; an address could be taken again by a later window.
 	const void *box = reinterpret_cast<const void *>(gNextBox.fetch_add(1));
+	// Where it is shown, chosen when it is first shown.
+	be_standin::DisplayKind kind = be_standin::kDisplayNone;
+	// On the X display: made on the window's thread at its first drawing.
+	std::unique_ptr<be_standin::DisplayWindow> display;
+	bool displayFailed = false;
+	// Something changed since the window was last drawn.
+	std::atomic<bool> changed{true};
 };
 
 BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags, uint32 workspace)
@@ -81,7 +78,14 @@ BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags,
 	fWindow->title = title != NULL ? title : "";
 	fWindow->type = type;
 	fWindow->flags = flags;
-	fWindow->workspace = workspace;
+	fWindow->minWidth = 0;
+	fWindow->maxWidth = kNoLimit;
+	fWindow->minHeight = 0;
+	fWindow->maxHeight = kNoLimit;
+	fWindow->dialog = type == B_MODAL_WINDOW || type == B_FLOATING_WINDOW;
+	fWindow->activations = 0;
+	// One workspace is all there is.
+	(void)workspace;
 	fWindow->frame = frame;
 }
 
@@ -109,15 +113,9 @@ void BWindow::Show()
 	if (be_testing::enter("BWindow::Show"))
 		return;
 	be_window_private *w = fWindow;
-	if (w->shown) {
-		// Its thread reads the field while it draws.
-		Lock();
-		w->hidden = false;
-		_ContentChanged();
-		Unlock();
+	// Shown once, it stays shown.
+	if (w->shown)
 		return;
-	}
-	w->hidden = false;
 	w->shown = true;
 	if (be_standin::journalActive()) {
 		std::vector<BView *> views;
@@ -125,33 +123,11 @@ void BWindow::Show()
 			collect(view, views);
 		std::string list = "[";
 		for (BView *view : views) {
-			std::string entry = "{\"class\":" + be_standin::jsonString(view->_ClassName());
-			entry += ",\"frame\":" + jsonRect(view->Frame());
-			entry += ",\"mode\":" + be_standin::jsonNumber(view->ResizingMode());
-			entry += ",\"flags\":" + be_standin::jsonNumber(view->Flags());
-			if (BTextControl *field = dynamic_cast<BTextControl *>(view)) {
-				entry += ",\"label\":" + be_standin::jsonString(field->Label());
-				entry += ",\"text\":" + be_standin::jsonString(field->Text());
-				entry += ",\"divider\":" + be_standin::jsonNumber(field->Divider());
-			} else if (BStringView *line = dynamic_cast<BStringView *>(view)) {
-				entry += ",\"text\":" + be_standin::jsonString(line->Text());
-			} else if (BStatusBar *bar = dynamic_cast<BStatusBar *>(view)) {
-				entry += ",\"label\":" + be_standin::jsonString(bar->Label());
-			}
-			if (view->fHasViewColor) {
-				const rgb_color c = view->ViewColor();
-				entry += ",\"color\":[" + be_standin::jsonNumber(c.red) + "," +
-				         be_standin::jsonNumber(c.green) + "," + be_standin::jsonNumber(c.blue) +
-				         "," + be_standin::jsonNumber(c.alpha) + "]";
-			}
-			if (BStatusBar *bar = dynamic_cast<BStatusBar *>(view)) {
-				entry += ",\"max\":" + be_standin::jsonNumber(bar->MaxValue());
-				entry += ",\"value\":" + be_standin::jsonNumber(bar->CurrentValue());
-				entry += ",\"trailing\":" + be_standin::jsonString(bar->TrailingText());
-			}
+			be_standin::JsonObject entry;
+			view->_Describe(entry);
 			if (list.size() > 1)
 				list += ",";
-			list += entry + "}";
+			list += entry.text();
 		}
 		list += "]";
 		const std::string limits = "[" + be_standin::jsonNumber(w->minWidth) + "," +
@@ -169,8 +145,14 @@ void BWindow::Show()
 	{
 		be_looper_private *p = fPrivate;
 		std::lock_guard<std::mutex> guard(p->mutex);
+		w->kind = be_standin::displayKind();
 		p->draw = [this] { _Draw(); };
-		p->dirty = be_standin::terminalDrawing();
+		if (w->kind == be_standin::kDisplayX11) {
+			p->drawInterval = kDisplayFrame;
+			p->dirty = true;
+		} else {
+			p->dirty = be_standin::drawsOnTerminal();
+		}
 		const std::string title = w->title;
 		const void *box = w->box;
 		p->ended = [title, box] {
@@ -181,19 +163,6 @@ void BWindow::Show()
 		};
 	}
 	Run();
-}
-
-void BWindow::Hide()
-{
-	Lock();
-	fWindow->hidden = true;
-	_ContentChanged();
-	Unlock();
-}
-
-bool BWindow::IsHidden() const
-{
-	return fWindow->hidden;
 }
 
 void BWindow::Quit()
@@ -262,16 +231,6 @@ void BWindow::ResizeTo(float width, float height)
 	_ContentChanged();
 }
 
-void BWindow::ResizeBy(float dw, float dh)
-{
-	ResizeTo(fWindow->frame.Width() + dw, fWindow->frame.Height() + dh);
-}
-
-void BWindow::MoveTo(float x, float y)
-{
-	fWindow->frame.OffsetTo(x, y);
-}
-
 void BWindow::SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight)
 {
 	be_window_private *w = fWindow;
@@ -298,27 +257,21 @@ void BWindow::GetSizeLimits(float *minWidth, float *maxWidth, float *minHeight,
 
 void BWindow::Activate(bool active)
 {
-	fWindow->active = active;
-	if (active && be_standin::journalActive())
+	if (!active)
+		return;
+	// Its thread reads the count while it draws.
+	Lock();
+	fWindow->activations++;
+	_ContentChanged();
+	Unlock();
+	if (be_standin::journalActive())
 		be_standin::journalWrite(
 		    be_standin::JsonLine("activate").string("title", fWindow->title.c_str()));
-}
-
-bool BWindow::IsActive() const
-{
-	return fWindow->active;
 }
 
 const char *BWindow::Title() const
 {
 	return fWindow->title.c_str();
-}
-
-void BWindow::SetTitle(const char *title)
-{
-	fWindow->title = title != NULL ? title : "";
-	SetName(title);
-	_ContentChanged();
 }
 
 window_type BWindow::Type() const
@@ -331,11 +284,6 @@ uint32 BWindow::Flags() const
 	return fWindow->flags;
 }
 
-uint32 BWindow::Workspaces() const
-{
-	return fWindow->workspace;
-}
-
 bool BWindow::_Shown() const
 {
 	return fWindow->shown && !fWindow->closing;
@@ -343,8 +291,12 @@ bool BWindow::_Shown() const
 
 void BWindow::_ContentChanged()
 {
-	if (!fWindow->shown || fWindow->closing || !be_standin::terminalDrawing())
+	be_window_private *w = fWindow;
+	if (!w->shown || w->closing)
 		return;
+	if (w->kind != be_standin::kDisplayX11 && !be_standin::drawsOnTerminal())
+		return;
+	w->changed = true;
 	be_looper_private *p = fPrivate;
 	std::lock_guard<std::mutex> guard(p->mutex);
 	if (!p->running || p->quitting)
@@ -353,60 +305,72 @@ void BWindow::_ContentChanged()
 	p->wake.notify_all();
 }
 
-// Runs on the window's thread with the window locked: the box of its title and fields.
+void BWindow::_DrawViews(be_standin::Surface &surface)
+{
+	surface.fillRect(Bounds(), be_standin::kPanelGrey);
+	for (BView *view : fWindow->children)
+		drawTree(view, surface, 0, 0);
+}
+
+// Runs on the window's thread with the window locked.
 void BWindow::_Draw()
 {
+	if (fWindow->kind == be_standin::kDisplayX11)
+		_DrawOnDisplay();
+	else
+		_DrawOnTerminal();
+}
+
+// Takes the display's events and draws what changed; then asks to be called again a frame later,
+// as the loop waits only for its own messages.
+void BWindow::_DrawOnDisplay()
+{
 	be_window_private *w = fWindow;
-	if (w->hidden || !be_standin::terminalDrawing()) {
+	if (!w->display && !w->displayFailed) {
+		w->display.reset(be_standin::DisplayWindow::open(*w));
+		w->displayFailed = !w->display;
+	}
+	if (!w->display)
+		return;
+	bool resized = false;
+	float width = 0;
+	float height = 0;
+	bool closeAsked = false;
+	const bool again = w->display->takeEvents(resized, width, height, closeAsked);
+	if (resized)
+		ResizeTo(width, height);
+	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
+		PostMessage(B_QUIT_REQUESTED);
+	w->display->apply(*w);
+	if (w->changed.exchange(false) || again)
+		w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
+	be_looper_private *p = fPrivate;
+	std::lock_guard<std::mutex> guard(p->mutex);
+	if (!p->quitting)
+		p->dirty = true;
+}
+
+// The box of the window's title and of the rows its views draw.
+void BWindow::_DrawOnTerminal()
+{
+	be_window_private *w = fWindow;
+	if (!be_standin::drawsOnTerminal()) {
 		be_standin::terminalRemoveBox(w->box);
 		return;
 	}
 	const int width = std::max(24, std::min(be_standin::terminalColumns() - 1, 78));
 	const int inner = width - 4;
-	std::vector<BView *> views;
-	for (BView *view : w->children)
-		collect(view, views);
-	size_t labelColumns = 0;
-	for (BView *view : views) {
-		if (BTextControl *field = dynamic_cast<BTextControl *>(view))
-			labelColumns = std::max(labelColumns,
-			                        columnsOf(be_standin::terminalText(field->Label(), inner / 3)));
-		else if (BStatusBar *bar = dynamic_cast<BStatusBar *>(view))
-			labelColumns = std::max(labelColumns,
-			                        columnsOf(be_standin::terminalText(bar->Label(), inner / 3)));
-	}
-
+	be_standin::TerminalSurface surface(Bounds().Width() + 1, inner);
+	_DrawViews(surface);
 	std::vector<std::string> lines;
-	std::string top = "+- " + be_standin::terminalText(w->title.c_str(), inner - 2) + " ";
-	top += std::string(static_cast<size_t>(width) - 1 - columnsOf(top), '-') + "+";
+	std::string top = "+- " + be_standin::printableText(w->title.c_str(), inner - 2) + " ";
+	top += std::string(static_cast<size_t>(width) - 1 -
+	                       be_standin::utf8Characters(top.c_str(), top.size()),
+	                   '-') +
+	       "+";
 	lines.push_back(top);
-	auto row = [&](const std::string &content) {
-		lines.push_back("| " + padded(be_standin::terminalText(content.c_str(), inner), inner) +
-		                " |");
-	};
-	for (BView *view : views) {
-		if (BTextControl *field = dynamic_cast<BTextControl *>(view)) {
-			row(padded(be_standin::terminalText(field->Label(), inner / 3), labelColumns) + "  " +
-			    field->Text());
-		} else if (BStringView *line = dynamic_cast<BStringView *>(view)) {
-			row(line->Text());
-		} else if (BStatusBar *bar = dynamic_cast<BStatusBar *>(view)) {
-			const int cells = std::max(4, inner / 3);
-			const float max = bar->MaxValue();
-			const int full =
-			    max > 0 ? static_cast<int>(cells * (bar->CurrentValue() / max) + 0.5f) : 0;
-			std::string meter = "[" + std::string(static_cast<size_t>(full), '#') +
-			                    std::string(static_cast<size_t>(cells - full), '.') + "]";
-			std::string text =
-			    padded(be_standin::terminalText(bar->Label(), inner / 3), labelColumns) + "  " +
-			    meter;
-			if (bar->Text()[0] != '\0')
-				text += std::string(" ") + bar->Text();
-			if (bar->TrailingText()[0] != '\0')
-				text += std::string("  ") + bar->TrailingText();
-			row(text);
-		}
-	}
+	for (const std::string &row : surface.rows())
+		lines.push_back("| " + row + " |");
 	lines.push_back("+" + std::string(static_cast<size_t>(width) - 2, '-') + "+");
 	be_standin::terminalShowBox(w->box, lines);
 }

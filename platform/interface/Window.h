@@ -9,6 +9,11 @@
 
 class BView;
 
+namespace be_standin
+{
+class Surface;
+} // namespace be_standin
+
 class BWindow : public BLooper
 {
 	B_STANDIN_ALLOCATION(BWindow)
@@ -16,13 +21,11 @@ class BWindow : public BLooper
 public:
 	BWindow(BRect frame, const char *title, window_type type, uint32 flags,
 	        uint32 workspace = B_CURRENT_WORKSPACE);
-	virtual ~BWindow();
+	virtual ~BWindow() B_STANDIN_OVERRIDE;
 
 	// Shows the window; the first Show starts its thread.
 	virtual void Show();
-	virtual void Hide();
-	bool IsHidden() const;
-	virtual void Quit();
+	virtual void Quit() B_STANDIN_OVERRIDE;
 
 	void AddChild(BView *child, BView *before = NULL);
 	bool RemoveChild(BView *child);
@@ -33,27 +36,27 @@ public:
 	BRect Bounds() const;
 	// Moves only the right and bottom edges; the size stays within the limits.
 	void ResizeTo(float width, float height);
-	void ResizeBy(float dw, float dh);
-	void MoveTo(float x, float y);
 	void SetSizeLimits(float minWidth, float maxWidth, float minHeight, float maxHeight);
 	void GetSizeLimits(float *minWidth, float *maxWidth, float *minHeight, float *maxHeight) const;
 
 	void Activate(bool active = true);
-	bool IsActive() const;
 
 	const char *Title() const;
-	void SetTitle(const char *title);
 	window_type Type() const;
 	uint32 Flags() const;
-	uint32 Workspaces() const;
 
 	// Asks the window's thread to redraw what changed; the stand-in's views call it.
 	void _ContentChanged();
 	// Shown and not yet being destroyed: changes of its views go into the journal.
 	bool _Shown() const;
 
+	// Draws the window's background and views on surface.
+	void _DrawViews(be_standin::Surface &surface);
+
 private:
 	void _Draw();
+	void _DrawOnDisplay();
+	void _DrawOnTerminal();
 
 	friend class BView;
 	struct be_window_private;

@@ -10,7 +10,8 @@ namespace be_testing
 {
 
 // Puts every control below back to its default: keys up, machine on, no failures planned,
-// the real clock, no journal, no scripted answers, a 1024x768 screen.
+// the real clock, no journal, no scripted answers, the X display's screen (else 1024x768), and
+// the display chosen again from BE_DISPLAY and DISPLAY.
 void reset();
 
 // The modifier keys that modifiers() reports.
@@ -56,6 +57,9 @@ void setScreen(int32 width, int32 height);
 void queueControlHeight(const char *className, float height);
 // The size in points at which StringWidth measures (12 unless a test changes it).
 void setFontSize(uint32 points);
+// Where windows are shown: "x11", "terminal" or "none", as BE_DISPLAY says; NULL lets
+// BE_DISPLAY and DISPLAY decide again. "x11" without a server ends the program with a message.
+void setDisplay(const char *kind);
 
 } // namespace be_testing
 

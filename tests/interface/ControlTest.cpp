@@ -175,14 +175,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, Widths, ::testing::ValuesIn(kWidthCases),
 	                         return std::string(info.param.name);
                          });
 
-TEST_F(Controls, AWidthOfAPrefixMeasuresOnlyThePrefix)
-{
-	BView view(BRect(0, 0, 10, 10), "", B_FOLLOW_NONE, 0);
-	EXPECT_FLOAT_EQ(view.StringWidth("File name", 4), view.StringWidth("File"));
-	EXPECT_FLOAT_EQ(view.StringWidth("", 0), 0);
-	EXPECT_LT(view.StringWidth("iiii"), view.StringWidth("MMMM"));
-}
-
 struct ScreenCase {
 	const char *name;
 	int32 width, height; // 0: left as reset gives it

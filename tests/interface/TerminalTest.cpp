@@ -142,6 +142,37 @@ TEST_F(Terminal, AShownWindowIsDrawnAsABoxAndClearedWhenItCloses)
 	EXPECT_EQ(drawn.find("notes-on-the-terminal", givenBack), std::string::npos);
 }
 
+// A text that ends inside a UTF-8 sequence is drawn up to its end, each stray byte as '?', and
+// nothing past its end is read (AddressSanitizer watches the exact copies the views keep).
+TEST_F(Terminal, ATextCutInsideACharacterIsDrawnUpToItsEnd)
+{
+	be_testing::setDisplay("terminal");
+	struct Cut {
+		const char *text;
+		const char *drawn;
+	};
+	const Cut cuts[] = {
+	    {"four-abc\xf0", "four-abc? "},
+	    {"three-abc\xe2\x82", "three-abc?? "},
+	    {"two-abc\xc3", "two-abc? "},
+	    {"long-abc\xf0\x9f\x98", "long-abc??? "},
+	};
+	Pty pty;
+	ASSERT_TRUE(pty.ok());
+	{
+		Redirect onTerminal(STDERR_FILENO, pty.slave());
+		Shown s = showWindow();
+		for (const Cut &cut : cuts) {
+			SCOPED_TRACE(cut.drawn);
+			s.window->Lock();
+			s.field->SetText(cut.text);
+			s.window->Unlock();
+			EXPECT_TRUE(pty.waitFor(cut.drawn)) << pty.seen();
+		}
+		ASSERT_EQ(quitAndWait(s.window), B_OK);
+	}
+}
+
 TEST_F(Terminal, OffATerminalNothingIsDrawn)
 {
 	const std::string errors = fFolder / "stderr";

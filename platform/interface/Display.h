@@ -1,0 +1,36 @@
+// Where windows are shown: the X display, the terminal, or nowhere; and what that display says
+// of its screen, its keys and its font.
+#ifndef _DISPLAY_H
+#define _DISPLAY_H
+
+#include <SupportDefs.h>
+
+namespace be_standin
+{
+
+enum DisplayKind { kDisplayNone, kDisplayTerminal, kDisplayX11 };
+
+// Chosen at the first use after a reset: by a test, else BE_DISPLAY (x11, terminal or none),
+// else the X display when DISPLAY names a server that answers, else the terminal when there is
+// one. Asking for x11 without a server ends the program with a message that says so.
+DisplayKind displayKind();
+void resetDisplay();
+
+// Windows are drawn on the terminal: it was chosen (or nothing better was there), and standard
+// error is a terminal.
+bool drawsOnTerminal();
+
+// From the display's own connection for questions, shared by every thread under one lock.
+bool displayScreenSize(int32 &width, int32 &height);
+// The modifier keys held on the display, as the platform's B_*_KEY bits; 0 without a display.
+uint32 displayModifiers();
+
+// The font of the views: the display's real font with X11, else the plain font of fixed widths.
+float fontStringWidth(const char *text, int32 length);
+// Ascent, descent and leading: the height of one line of text.
+float fontLineHeight();
+float fontAscent();
+
+} // namespace be_standin
+
+#endif

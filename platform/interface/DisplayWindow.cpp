@@ -1,0 +1,172 @@
+// A BWindow on the X display: its hints, its exposure and size events, and drawing off screen.
+#include "DisplayWindow.h"
+
+#include "XSupport.h"
+
+#include <InterfaceDefs.h>
+
+#include <math.h>
+#include <stdio.h>
+
+namespace
+{
+
+int pixels(float value)
+{
+	return static_cast<int>(floorf(value));
+}
+
+// A frame's size in pixels: a width of right minus left covers one pixel more.
+int span(float from, float to)
+{
+	const int size = pixels(to) - pixels(from) + 1;
+	return size > 0 ? size : 1;
+}
+
+} // namespace
+
+struct be_standin::DisplayWindow::Private {
+	Connection connection;
+	::Window window = 0;
+	XftFont *font = NULL;
+	Pixmap buffer = 0;
+	int bufferWidth = 0;
+	int bufferHeight = 0;
+	// What the server has now, so that only changes go out.
+	WindowLook applied;
+	int width = 0;
+	int height = 0;
+};
+
+be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
+
+be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look)
+{
+	Connection connection = connectToDisplay();
+	if (!connection) {
+		fprintf(stderr, "cannot reach the X display for the window \"%s\"\n", look.title.c_str());
+		return NULL;
+	}
+	Display *display = connection.get();
+	Private *p = new Private;
+	const int screen = DefaultScreen(display);
+	p->width = span(look.frame.left, look.frame.right);
+	p->height = span(look.frame.top, look.frame.bottom);
+	XSetWindowAttributes attributes = {};
+	attributes.background_pixmap = None; // the whole window is drawn each time: no flicker
+	attributes.event_mask = ExposureMask | StructureNotifyMask;
+	p->window = XCreateWindow(display, RootWindow(display, screen), pixels(look.frame.left),
+	                          pixels(look.frame.top), static_cast<unsigned>(p->width),
+	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
+	                          CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+	p->font = openViewFont(display);
+	p->connection = std::move(connection);
+	DisplayWindow *window = new DisplayWindow(p);
+	p->applied = look;
+	nameWindow(display, p->window, look.title, look.dialog);
+	hintSize(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
+	         look.maxHeight);
+	hintFunctions(display, p->window,
+	              (look.flags & B_NOT_RESIZABLE) == 0 &&
+	                  (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
+	                      (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
+	              (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
+	XMapWindow(display, p->window);
+	XFlush(display);
+	return window;
+}
+
+be_standin::DisplayWindow::~DisplayWindow()
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	if (p->buffer != 0)
+		XFreePixmap(display, p->buffer);
+	closeViewFont(display, p->font);
+	XDestroyWindow(display, p->window);
+	XFlush(display);
+	delete p;
+}
+
+bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &height,
+                                           bool &closeAsked)
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	bool exposed = false;
+	while (XPending(display) > 0) {
+		XEvent event;
+		XNextEvent(display, &event);
+		switch (event.type) {
+		case Expose:
+			exposed = true;
+			break;
+		case ConfigureNotify:
+			if (event.xconfigure.width != p->width || event.xconfigure.height != p->height) {
+				p->width = event.xconfigure.width;
+				p->height = event.xconfigure.height;
+				resized = true;
+				exposed = true;
+			}
+			break;
+		case ClientMessage:
+			if (isCloseRequest(display, event))
+				closeAsked = true;
+			break;
+		default:
+			break;
+		}
+	}
+	width = static_cast<float>(p->width - 1);
+	height = static_cast<float>(p->height - 1);
+	return exposed;
+}
+
+void be_standin::DisplayWindow::apply(const WindowLook &look)
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	WindowLook &was = p->applied;
+	if (look.minWidth != was.minWidth || look.maxWidth != was.maxWidth ||
+	    look.minHeight != was.minHeight || look.maxHeight != was.maxHeight)
+		hintSize(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
+		         look.maxHeight);
+	const int width = span(look.frame.left, look.frame.right);
+	const int height = span(look.frame.top, look.frame.bottom);
+	if (look.frame.left != was.frame.left || look.frame.top != was.frame.top)
+		XMoveWindow(display, p->window, pixels(look.frame.left), pixels(look.frame.top));
+	if ((width != p->width || height != p->height) && look.frame != was.frame) {
+		XResizeWindow(display, p->window, static_cast<unsigned>(width),
+		              static_cast<unsigned>(height));
+		p->width = width;
+		p->height = height;
+	}
+	if (look.activations != was.activations)
+		bringToFront(display, p->window);
+	was = look;
+	XFlush(display);
+}
+
+void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &drawing)
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	if (p->buffer == 0 || p->bufferWidth != p->width || p->bufferHeight != p->height) {
+		if (p->buffer != 0)
+			XFreePixmap(display, p->buffer);
+		p->buffer = XCreatePixmap(
+		    display, p->window, static_cast<unsigned>(p->width), static_cast<unsigned>(p->height),
+		    static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
+		p->bufferWidth = p->width;
+		p->bufferHeight = p->height;
+	}
+	{
+		XSurface surface(display, p->buffer, p->font);
+		drawing(surface);
+	}
+	GC gc = XCreateGC(display, p->window, 0, NULL);
+	XCopyArea(display, p->buffer, p->window, gc, 0, 0, static_cast<unsigned>(p->width),
+	          static_cast<unsigned>(p->height), 0, 0);
+	XFreeGC(display, gc);
+	XFlush(display);
+}

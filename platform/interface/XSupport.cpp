@@ -1,0 +1,253 @@
+// The X11 backend's shared pieces: the connection, the font, window hints and Xft drawing.
+#include "XSupport.h"
+
+#include "Utf8.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <math.h>
+#include <mutex>
+#include <string.h>
+
+namespace
+{
+
+const char kFontPattern[] = "DejaVu Sans:pixelsize=12";
+
+// Hints in the form the window managers read from _MOTIF_WM_HINTS.
+struct MotifHints {
+	unsigned long flags;
+	unsigned long functions;
+	unsigned long decorations;
+	long inputMode;
+	unsigned long status;
+};
+const unsigned long kMotifFunctions = 1;
+const unsigned long kMotifResize = 2;
+const unsigned long kMotifMove = 4;
+const unsigned long kMotifMinimize = 8;
+const unsigned long kMotifMaximize = 16;
+const unsigned long kMotifClose = 32;
+
+// Xft shares each font file's FreeType face among all connections without a lock of its own, so
+// every use of a face (opening, measuring, drawing text) takes this one.
+std::mutex gFaces;
+
+int pixels(float value)
+{
+	return static_cast<int>(floorf(value));
+}
+
+} // namespace
+
+be_standin::Connection be_standin::connectToDisplay()
+{
+	// Every window has a connection of its own on its own thread, and the question connection
+	// is shared under a lock; Xlib's own state still needs its locks for that.
+	static std::once_flag once;
+	std::call_once(once, [] { XInitThreads(); });
+	return Connection(XOpenDisplay(NULL));
+}
+
+XftFont *be_standin::openViewFont(Display *display)
+{
+	std::lock_guard<std::mutex> guard(gFaces);
+	XftFont *font = XftFontOpenName(display, DefaultScreen(display), kFontPattern);
+	return font != NULL ? font : XftFontOpenName(display, DefaultScreen(display), "sans");
+}
+
+void be_standin::closeViewFont(Display *display, XftFont *font)
+{
+	std::lock_guard<std::mutex> guard(gFaces);
+	if (font != NULL)
+		XftFontClose(display, font);
+}
+
+float be_standin::textWidthIn(Display *display, XftFont *font, const char *text, size_t length)
+{
+	if (font == NULL || text == NULL || length == 0)
+		return 0;
+	const std::string shown = printableText(std::string(text, strnlen(text, length)).c_str());
+	XGlyphInfo extents;
+	std::lock_guard<std::mutex> guard(gFaces);
+	XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8 *>(shown.data()),
+	                   static_cast<int>(shown.size()), &extents);
+	return extents.xOff;
+}
+
+void be_standin::nameWindow(Display *display, ::Window window, const std::string &title,
+                            bool dialog)
+{
+	XStoreName(display, window, title.c_str());
+	const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+	XChangeProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), utf8, 8,
+	                PropModeReplace, reinterpret_cast<const unsigned char *>(title.data()),
+	                static_cast<int>(title.size()));
+	const Atom type = XInternAtom(
+	    display, dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL", False);
+	XChangeProperty(display, window, XInternAtom(display, "_NET_WM_WINDOW_TYPE", False), XA_ATOM,
+	                32, PropModeReplace, reinterpret_cast<const unsigned char *>(&type), 1);
+	Atom close = XInternAtom(display, "WM_DELETE_WINDOW", False);
+	XSetWMProtocols(display, window, &close, 1);
+}
+
+void be_standin::hintSize(Display *display, ::Window window, BRect frame, float minWidth,
+                          float maxWidth, float minHeight, float maxHeight)
+{
+	XSizeHints *hints = XAllocSizeHints();
+	if (hints == NULL)
+		return;
+	auto limit = [](float value) { return std::min(32767, std::max(1, pixels(value) + 1)); };
+	hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
+	hints->x = pixels(frame.left);
+	hints->y = pixels(frame.top);
+	hints->min_width = limit(minWidth);
+	hints->max_width = limit(maxWidth);
+	hints->min_height = limit(minHeight);
+	hints->max_height = limit(maxHeight);
+	XSetWMNormalHints(display, window, hints);
+	XFree(hints);
+}
+
+void be_standin::hintFunctions(Display *display, ::Window window, bool resizable, bool zoomable,
+                               bool closable)
+{
+	MotifHints hints = {};
+	hints.flags = kMotifFunctions;
+	hints.functions = kMotifMove | kMotifMinimize;
+	if (resizable)
+		hints.functions |= kMotifResize;
+	if (zoomable)
+		hints.functions |= kMotifMaximize;
+	if (closable)
+		hints.functions |= kMotifClose;
+	const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+	XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
+	                reinterpret_cast<const unsigned char *>(&hints), 5);
+}
+
+bool be_standin::isCloseRequest(Display *display, const XEvent &event)
+{
+	return event.type == ClientMessage && event.xclient.format == 32 &&
+	       static_cast<Atom>(event.xclient.data.l[0]) ==
+	           XInternAtom(display, "WM_DELETE_WINDOW", False);
+}
+
+void be_standin::bringToFront(Display *display, ::Window window)
+{
+	XRaiseWindow(display, window);
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = 1; // from an application
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent(display, DefaultRootWindow(display), False,
+	           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+be_standin::XSurface::XSurface(Display *display, Drawable target, XftFont *font)
+    : fDisplay(display), fFont(font),
+      fDraw(XftDrawCreate(display, target, DefaultVisual(display, DefaultScreen(display)),
+                          DefaultColormap(display, DefaultScreen(display))))
+{
+}
+
+be_standin::XSurface::~XSurface()
+{
+	const int screen = DefaultScreen(fDisplay);
+	for (auto &entry : fColours)
+		XftColorFree(fDisplay, DefaultVisual(fDisplay, screen), DefaultColormap(fDisplay, screen),
+		             &entry.second);
+	if (fDraw != NULL)
+		XftDrawDestroy(fDraw);
+}
+
+XftColor *be_standin::XSurface::colour(rgb_color color)
+{
+	const uint32 key = (color.red << 16) | (color.green << 8) | color.blue;
+	for (auto &entry : fColours)
+		if (entry.first == key)
+			return &entry.second;
+	XRenderColor value;
+	value.red = static_cast<unsigned short>(color.red * 257);
+	value.green = static_cast<unsigned short>(color.green * 257);
+	value.blue = static_cast<unsigned short>(color.blue * 257);
+	value.alpha = 0xffff;
+	XftColor allocated;
+	const int screen = DefaultScreen(fDisplay);
+	if (!XftColorAllocValue(fDisplay, DefaultVisual(fDisplay, screen),
+	                        DefaultColormap(fDisplay, screen), &value, &allocated))
+		return NULL;
+	fColours.emplace_back(key, allocated);
+	return &fColours.back().second;
+}
+
+void be_standin::XSurface::fillRect(BRect rect, rgb_color color)
+{
+	const int left = pixels(rect.left);
+	const int top = pixels(rect.top);
+	const int width = pixels(rect.right) - left + 1;
+	const int height = pixels(rect.bottom) - top + 1;
+	XftColor *c = colour(color);
+	if (fDraw == NULL || c == NULL || width <= 0 || height <= 0)
+		return;
+	XftDrawRect(fDraw, c, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height));
+}
+
+void be_standin::XSurface::drawText(BRect line, const char *text, rgb_color color, bool alignRight)
+{
+	XftColor *c = colour(color);
+	if (fDraw == NULL || c == NULL || fFont == NULL || text == NULL || text[0] == '\0')
+		return;
+	const std::string shown = printableText(text);
+	XRectangle clip;
+	clip.x = static_cast<short>(pixels(line.left));
+	clip.y = static_cast<short>(pixels(line.top));
+	clip.width = static_cast<unsigned short>(std::max(0, pixels(line.right) - clip.x + 1));
+	clip.height = static_cast<unsigned short>(std::max(0, pixels(line.bottom) - clip.y + 1));
+	XftDrawSetClipRectangles(fDraw, 0, 0, &clip, 1);
+	float x = line.left;
+	if (alignRight)
+		x = line.right + 1 - textWidth(shown.c_str());
+	std::lock_guard<std::mutex> guard(gFaces);
+	XftDrawStringUtf8(fDraw, c, fFont, pixels(x), pixels(line.top) + fFont->ascent,
+	                  reinterpret_cast<const FcChar8 *>(shown.data()),
+	                  static_cast<int>(shown.size()));
+	XftDrawSetClip(fDraw, 0);
+}
+
+void be_standin::XSurface::drawSunkenBox(BRect box, rgb_color fill)
+{
+	const rgb_color shadow = {152, 152, 152, 255};
+	const rgb_color light = {255, 255, 255, 255};
+	fillRect(box, light);
+	fillRect(BRect(box.left, box.top, box.right - 1, box.top), shadow);
+	fillRect(BRect(box.left, box.top, box.left, box.bottom - 1), shadow);
+	fillRect(BRect(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1), fill);
+}
+
+void be_standin::XSurface::drawBar(BRect bar, float fraction, rgb_color fill)
+{
+	const rgb_color empty = {240, 240, 240, 255};
+	drawSunkenBox(bar, empty);
+	fraction = std::max(0.0f, std::min(1.0f, fraction));
+	const float inner = bar.Width() - 2;
+	if (fraction > 0 && inner > 0)
+		fillRect(
+		    BRect(bar.left + 1, bar.top + 1, bar.left + 1 + inner * fraction - 1, bar.bottom - 1),
+		    fill);
+}
+
+float be_standin::XSurface::textWidth(const char *text)
+{
+	return text != NULL ? textWidthIn(fDisplay, fFont, text, strlen(text)) : 0;
+}
+
+float be_standin::XSurface::lineHeight()
+{
+	return fFont != NULL ? fFont->ascent + fFont->descent + 1 : 14;
+}

@@ -1,0 +1,71 @@
+// The pieces of the X11 backend that its windows, its alerts and its question connection share.
+#ifndef _X_SUPPORT_H
+#define _X_SUPPORT_H
+
+#include "Surface.h"
+
+#include <X11/Xft/Xft.h>
+#include <X11/Xlib.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace be_standin
+{
+
+struct DisplayCloser {
+	void operator()(Display *display) const { XCloseDisplay(display); }
+};
+// One connection to the server, used on one thread only (or under one lock).
+typedef std::unique_ptr<Display, DisplayCloser> Connection;
+
+// Opens a connection to the server that DISPLAY names, after making Xlib safe for threads.
+Connection connectToDisplay();
+
+// The views' font, a plain sans face of 12 pixels, and its end.
+XftFont *openViewFont(Display *display);
+void closeViewFont(Display *display, XftFont *font);
+
+float textWidthIn(Display *display, XftFont *font, const char *text, size_t length);
+
+// Names the window (UTF-8 too), says what kind of window it is, and asks the window manager for
+// the close message instead of killing the program.
+void nameWindow(Display *display, ::Window window, const std::string &title, bool dialog);
+// Size limits and the position as the window manager's hints; a value above 32767 is no limit.
+void hintSize(Display *display, ::Window window, BRect frame, float minWidth, float maxWidth,
+              float minHeight, float maxHeight);
+// Tells the window manager which of moving, resizing, zooming and closing the window offers.
+void hintFunctions(Display *display, ::Window window, bool resizable, bool zoomable, bool closable);
+bool isCloseRequest(Display *display, const XEvent &event);
+// Raises the window and asks the window manager to give it the focus.
+void bringToFront(Display *display, ::Window window);
+
+// Draws on a pixmap (or a window) of the display with Xft.
+class XSurface : public Surface
+{
+public:
+	XSurface(Display *display, Drawable target, XftFont *font);
+	~XSurface() override;
+
+	void fillRect(BRect rect, rgb_color color) override;
+	void drawText(BRect line, const char *text, rgb_color color, bool alignRight) override;
+	void drawSunkenBox(BRect box, rgb_color fill) override;
+	void drawBar(BRect bar, float fraction, rgb_color fill) override;
+	float textWidth(const char *text) override;
+	float lineHeight() override;
+
+	XftDraw *draw() const { return fDraw; }
+
+private:
+	XftColor *colour(rgb_color color);
+
+	Display *fDisplay;
+	XftFont *fFont;
+	XftDraw *fDraw;
+	std::vector<std::pair<uint32, XftColor>> fColours;
+};
+
+} // namespace be_standin
+
+#endif

@@ -1,0 +1,606 @@
+// Windows and alerts on a real X server: what the window manager is told, what the pixels show,
+// answers by click and by key, the keys held, and windows updated from threads of their own.
+#include "InterfaceFixture.h"
+#include "XServer.h"
+
+#include <Alert.h>
+#include <Screen.h>
+#include <StatusBar.h>
+#include <StringView.h>
+#include <TextControl.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+namespace
+{
+
+struct Pixel {
+	int red, green, blue;
+	bool operator==(const Pixel &o) const
+	{
+		return red == o.red && green == o.green && blue == o.blue;
+	}
+};
+
+std::ostream &operator<<(std::ostream &out, const Pixel &p)
+{
+	return out << "(" << p.red << "," << p.green << "," << p.blue << ")";
+}
+
+// The pixels of a window, read back from the server.
+class Picture
+{
+public:
+	Picture(Display *display, ::Window window)
+	{
+		XWindowAttributes attributes;
+		if (!XGetWindowAttributes(display, window, &attributes))
+			return;
+		fImage = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+		                   static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+	}
+	~Picture()
+	{
+		if (fImage != nullptr)
+			XDestroyImage(fImage);
+	}
+	Picture(const Picture &) = delete;
+	Picture &operator=(const Picture &) = delete;
+
+	bool ok() const { return fImage != nullptr; }
+	int width() const { return fImage->width; }
+	int height() const { return fImage->height; }
+	Pixel at(int x, int y) const
+	{
+		const unsigned long value = XGetPixel(fImage, x, y);
+		return {static_cast<int>((value >> 16) & 0xff), static_cast<int>((value >> 8) & 0xff),
+		        static_cast<int>(value & 0xff)};
+	}
+	// Pixels in the rectangle (inclusive) for which test holds.
+	int count(int left, int top, int right, int bottom,
+	          const std::function<bool(Pixel)> &test) const
+	{
+		int found = 0;
+		for (int y = std::max(0, top); y <= bottom && y < height(); y++)
+			for (int x = std::max(0, left); x <= right && x < width(); x++)
+				if (test(at(x, y)))
+					found++;
+		return found;
+	}
+
+private:
+	XImage *fImage = nullptr;
+};
+
+bool dark(Pixel p)
+{
+	return p.red < 100 && p.green < 100 && p.blue < 100;
+}
+
+bool barBlue(Pixel p)
+{
+	return p == Pixel{50, 150, 255};
+}
+
+// A name as the window manager reads it: _NET_WM_NAME, else WM_NAME.
+std::string nameOf(Display *display, ::Window window)
+{
+	std::string name;
+	Atom type;
+	int format;
+	unsigned long items, after;
+	unsigned char *data = nullptr;
+	if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+	                       False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+	                       &items, &after, &data) == Success &&
+	    data != nullptr) {
+		name.assign(reinterpret_cast<char *>(data), items);
+		XFree(data);
+		return name;
+	}
+	char *plain = nullptr;
+	if (XFetchName(display, window, &plain) && plain != nullptr) {
+		name = plain;
+		XFree(plain);
+	}
+	return name;
+}
+
+class DisplayTest : public InterfaceTest
+{
+protected:
+	void SetUp() override
+	{
+		InterfaceTest::SetUp();
+		xserver::Server &server = xserver::Server::shared();
+		if (server.name().empty()) {
+			// Set-up installs Xvfb, so only a machine that asks for it may skip.
+			if (getenv("BE_ALLOW_SKIP") != nullptr)
+				GTEST_SKIP() << server.error();
+			FAIL() << server.error() << "; set BE_ALLOW_SKIP=1 to skip the display tests";
+		}
+		setenv("DISPLAY", server.name().c_str(), 1);
+		be_testing::setDisplay("x11");
+		fDisplay = XOpenDisplay(server.name().c_str());
+		ASSERT_NE(fDisplay, nullptr);
+	}
+	void TearDown() override
+	{
+		if (fDisplay != nullptr) {
+			// Keys left down would reach the next case.
+			XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, XK_Shift_L), False, 0);
+			XSync(fDisplay, False);
+			XCloseDisplay(fDisplay);
+		}
+		InterfaceTest::TearDown();
+	}
+
+	// Waits until until() holds; the deadline only keeps a broken display from hanging the test.
+	bool eventually(const std::function<bool()> &until)
+	{
+		for (int turn = 0; turn < 500; turn++) {
+			if (until())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return until();
+	}
+
+	// The viewable top-level window named name, 0 while there is none.
+	::Window topLevel(const std::string &name)
+	{
+		::Window root, parent, *children = nullptr;
+		unsigned int count = 0;
+		::Window found = 0;
+		if (!XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count))
+			return 0;
+		for (unsigned int i = 0; i < count; i++) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(fDisplay, children[i], &attributes) &&
+			    attributes.map_state == IsViewable && nameOf(fDisplay, children[i]) == name)
+				found = children[i];
+		}
+		if (children != nullptr)
+			XFree(children);
+		return found;
+	}
+
+	::Window waitForWindow(const std::string &name)
+	{
+		::Window window = 0;
+		eventually([&] { return (window = topLevel(name)) != 0; });
+		return window;
+	}
+
+	// Where window lies on the screen, and its size.
+	BRect geometry(::Window window)
+	{
+		XWindowAttributes attributes;
+		XGetWindowAttributes(fDisplay, window, &attributes);
+		int x = 0, y = 0;
+		::Window child;
+		XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &x, &y, &child);
+		return BRect(x, y, x + attributes.width, y + attributes.height);
+	}
+
+	void click(int x, int y)
+	{
+		XTestFakeMotionEvent(fDisplay, -1, x, y, 0);
+		XTestFakeButtonEvent(fDisplay, 1, True, 0);
+		XTestFakeButtonEvent(fDisplay, 1, False, 0);
+		XSync(fDisplay, False);
+	}
+
+	void press(KeySym key, bool down)
+	{
+		XTestFakeKeyEvent(fDisplay, XKeysymToKeycode(fDisplay, key), down ? True : False, 0);
+		XSync(fDisplay, False);
+	}
+
+	Display *fDisplay = nullptr;
+};
+
+// A window like the status window: a grey background, a line, a field and a bar.
+struct Shown {
+	BWindow *window;
+	BTextControl *field;
+	BStatusBar *bar;
+};
+
+Shown makeShown(const char *title, BRect frame)
+{
+	Shown s;
+	s.window = new BWindow(frame, title, B_TITLED_WINDOW,
+	                       B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_V_RESIZABLE);
+	BView *background = new BView(s.window->Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	background->SetViewColor(rgb_color{230, 230, 230, 255});
+	s.window->AddChild(background);
+	background->AddChild(new BStringView(BRect(10, 10, 270, 25), "", "Credit line"));
+	s.field = new BTextControl(BRect(10, 45, 270, 60), "", "File name", "notes", nullptr,
+	                           B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+	s.field->SetDivider(70);
+	background->AddChild(s.field);
+	s.bar = new BStatusBar(BRect(10, 80, 270, 95), "", "File count");
+	background->AddChild(s.bar);
+	return s;
+}
+
+TEST_F(DisplayTest, TheWindowManagerIsToldTheFrameTheTitleTheLimitsAndTheFlags)
+{
+	const char *title = "Zip \xc3\xa9t\xc3\xa9 Status";
+	Shown s = makeShown(title, BRect(100, 120, 380, 240));
+	s.window->SetSizeLimits(280, 1260, 120, 120);
+	s.window->Show();
+	const ::Window window = waitForWindow(title);
+	ASSERT_NE(window, 0u);
+	EXPECT_EQ(geometry(window), BRect(100, 120, 381, 241)) << "a frame 280 wide is 281 pixels";
+
+	XSizeHints hints = {};
+	long supplied = 0;
+	ASSERT_TRUE(XGetWMNormalHints(fDisplay, window, &hints, &supplied));
+	ASSERT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+	EXPECT_EQ(hints.min_width, 281);
+	EXPECT_EQ(hints.max_width, 1261);
+	EXPECT_EQ(hints.min_height, 121);
+	EXPECT_EQ(hints.max_height, 121);
+
+	// The functions offered: moving, resizing and minimizing; neither zooming nor closing.
+	const Atom motif = XInternAtom(fDisplay, "_MOTIF_WM_HINTS", False);
+	Atom type;
+	int format;
+	unsigned long items, after;
+	unsigned char *data = nullptr;
+	ASSERT_EQ(XGetWindowProperty(fDisplay, window, motif, 0, 5, False, motif, &type, &format,
+	                             &items, &after, &data),
+	          Success);
+	ASSERT_NE(data, nullptr);
+	ASSERT_EQ(items, 5u);
+	const unsigned long functions = reinterpret_cast<unsigned long *>(data)[1];
+	XFree(data);
+	EXPECT_EQ(functions & (16 | 32), 0u) << "no zoom, no close";
+	EXPECT_EQ(functions & (2 | 4), 6u) << "resizable across, movable";
+
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
+	EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; })) << "gone once it quits";
+}
+
+TEST_F(DisplayTest, TheViewsAreDrawnAndTheBarFillsWithTheValue)
+{
+	Shown s = makeShown("Drawn Status", BRect(50, 50, 330, 170));
+	s.window->Show();
+	const ::Window window = waitForWindow("Drawn Status");
+	ASSERT_NE(window, 0u);
+	const float divider = s.field->Divider();
+	// The bar's own part of the control: below its label line, inside its sunken edge.
+	const BRect bar = s.bar->Frame();
+	const int barTop = static_cast<int>(bar.bottom) - 12;
+	auto filled = [&] {
+		Picture picture(fDisplay, window);
+		return picture.count(static_cast<int>(bar.left), barTop, static_cast<int>(bar.right),
+		                     static_cast<int>(bar.bottom), barBlue);
+	};
+	ASSERT_TRUE(eventually([&] {
+		Picture picture(fDisplay, window);
+		return picture.ok() && picture.at(2, 2) == (Pixel{230, 230, 230});
+	})) << "the background takes the view colour";
+	{
+		Picture picture(fDisplay, window);
+		// Text in each row: the credit line, the field's label and text, the bar's label.
+		EXPECT_GT(picture.count(10, 10, 270, 25, dark), 20) << "credit line";
+		EXPECT_GT(picture.count(10, 45, 10 + static_cast<int>(divider) - 1, 60, dark), 20)
+		    << "field label";
+		EXPECT_GT(picture.count(10 + static_cast<int>(divider) + 2, 47, 268, 58, dark), 10)
+		    << "field text";
+		EXPECT_EQ(picture.at(268, 52), (Pixel{255, 255, 255})) << "the box is white";
+		EXPECT_GT(picture.count(10, 80, 150, 93, dark), 20) << "bar label";
+		EXPECT_EQ(filled(), 0) << "nothing done yet";
+	}
+
+	s.window->Lock();
+	s.bar->SetMaxValue(4);
+	s.bar->Update(1, nullptr, "1 of 4");
+	s.window->Unlock();
+	int quarter = 0;
+	ASSERT_TRUE(eventually([&] { return (quarter = filled()) > 0; }));
+	s.window->Lock();
+	s.bar->Update(2, nullptr, "3 of 4");
+	s.window->Unlock();
+	int threeQuarters = 0;
+	ASSERT_TRUE(eventually([&] { return (threeQuarters = filled()) > 2 * quarter; }));
+	EXPECT_NEAR(threeQuarters, 3 * quarter, 3 * quarter / 10);
+
+	// Covered and shown again, the window draws itself again.
+	XUnmapWindow(fDisplay, window);
+	XSync(fDisplay, False);
+	XMapWindow(fDisplay, window);
+	XSync(fDisplay, False);
+	EXPECT_TRUE(eventually([&] { return filled() == threeQuarters; }));
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
+}
+
+// The stacking order of the top-level windows, bottom first.
+std::vector<::Window> stacking(Display *display)
+{
+	std::vector<::Window> order;
+	::Window root, parent, *children = nullptr;
+	unsigned int count = 0;
+	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+		order.assign(children, children + count);
+		XFree(children);
+	}
+	return order;
+}
+
+TEST_F(DisplayTest, AnActivatedWindowComesToTheFront)
+{
+	Shown back = makeShown("Back Window", BRect(100, 100, 380, 220));
+	back.window->Show();
+	const ::Window first = waitForWindow("Back Window");
+	Shown front = makeShown("Front Window", BRect(150, 150, 430, 270));
+	front.window->Show();
+	const ::Window second = waitForWindow("Front Window");
+	ASSERT_NE(first, 0u);
+	ASSERT_NE(second, 0u);
+	auto above = [&](::Window upper, ::Window lower) {
+		const std::vector<::Window> order = stacking(fDisplay);
+		return std::find(order.begin(), order.end(), upper) >
+		       std::find(order.begin(), order.end(), lower);
+	};
+	ASSERT_TRUE(eventually([&] { return above(second, first); }));
+	back.window->Lock();
+	back.window->Activate(true);
+	back.window->Unlock();
+	EXPECT_TRUE(eventually([&] { return above(first, second); }));
+	ASSERT_EQ(quitAndWait(back.window), B_OK);
+	ASSERT_EQ(quitAndWait(front.window), B_OK);
+}
+
+// The width that the views measure is the width drawn, so that dividers fit their labels.
+TEST_F(DisplayTest, WidthsComeFromTheFontThatDraws)
+{
+	const char *text = "WWWWWWWWWWiiiiiiiiii";
+	BWindow *window = new BWindow(BRect(40, 400, 440, 440), "Widths", B_TITLED_WINDOW, 0);
+	BView *background = new BView(window->Bounds(), "", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	background->SetViewColor(rgb_color{255, 255, 255, 255});
+	window->AddChild(background);
+	BStringView *line = new BStringView(BRect(10, 10, 390, 30), "", text);
+	background->AddChild(line);
+	const float width = line->StringWidth(text);
+	EXPECT_GT(line->StringWidth("WWWW"), 2 * line->StringWidth("iiii"));
+	window->Show();
+	const ::Window shown = waitForWindow("Widths");
+	ASSERT_NE(shown, 0u);
+	int left = -1;
+	int right = -1;
+	ASSERT_TRUE(eventually([&] {
+		Picture picture(fDisplay, shown);
+		if (!picture.ok())
+			return false;
+		left = right = -1;
+		for (int x = 0; x < picture.width(); x++)
+			if (picture.count(x, 10, x, 30, dark) > 0) {
+				if (left < 0)
+					left = x;
+				right = x;
+			}
+		return left >= 0;
+	}));
+	EXPECT_NEAR(right - left + 1, width, 3);
+	ASSERT_EQ(quitAndWait(window), B_OK);
+}
+
+TEST_F(DisplayTest, TheScreenAndTheKeysAreTheDisplays)
+{
+	BScreen screen(B_MAIN_SCREEN_ID);
+	EXPECT_EQ(screen.Frame(),
+	          BRect(0, 0, xserver::Server::kWidth - 1, xserver::Server::kHeight - 1));
+	EXPECT_EQ(modifiers() & (B_SHIFT_KEY | B_CONTROL_KEY), 0u);
+	press(XK_Shift_L, true);
+	EXPECT_TRUE(eventually([] { return (modifiers() & B_SHIFT_KEY) != 0; }));
+	press(XK_Shift_L, false);
+	EXPECT_TRUE(eventually([] { return (modifiers() & B_SHIFT_KEY) == 0; }));
+	// A key forced by the host counts as held whatever the display says.
+	be_testing::setModifiers(B_CONTROL_KEY);
+	EXPECT_EQ(modifiers() & (B_SHIFT_KEY | B_CONTROL_KEY), static_cast<uint32>(B_CONTROL_KEY));
+	// A size given by hand comes before the display's.
+	be_testing::setScreen(800, 600);
+	EXPECT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(), BRect(0, 0, 799, 599));
+}
+
+struct ChoiceCase {
+	const char *name;
+	const char *display; // BE_DISPLAY
+	bool server;         // DISPLAY names the test's server, else one nobody runs
+	int status;
+	const char *said; // in the output
+};
+
+void PrintTo(const ChoiceCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
+
+class DisplayChoice : public DisplayTest, public ::testing::WithParamInterface<ChoiceCase>
+{
+};
+
+// A program started by itself finds its display through BE_DISPLAY and DISPLAY.
+TEST_P(DisplayChoice, ComesFromTheEnvironment)
+{
+	const ChoiceCase &c = GetParam();
+	std::string output;
+	const int status = scratch::runProgram(
+	    {INTERFACE_PROBE, "screen"},
+	    {std::string("BE_DISPLAY=") + c.display,
+	     "DISPLAY=" + (c.server ? xserver::Server::shared().name() : std::string(":65000")),
+	     "BE_SCREEN="},
+	    &output);
+	EXPECT_EQ(status, c.status) << output;
+	EXPECT_NE(output.find(c.said), std::string::npos) << output;
+}
+
+const ChoiceCase kChoiceCases[] = {
+    {"ChosenByItself", "", true, 0, "screen 0 0 1279 1023"},
+    {"AskedFor", "x11", true, 0, "screen 0 0 1279 1023"},
+    {"NoneAskedFor", "none", true, 0, "screen 0 0 1023 767"},
+    {"NoServerToChoose", "", false, 0, "screen 0 0 1023 767"},
+    {"AskedForWithoutAServer", "x11", false, 1, "no X server answers at DISPLAY=:65000"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayChoice, ::testing::ValuesIn(kChoiceCases),
+                         [](const ::testing::TestParamInfo<ChoiceCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+struct AnswerCase {
+	const char *name;
+	alert_type type;
+	// How the test answers: a click on the named button, or Return when empty.
+	const char *click;
+	int32 expected;
+	Pixel icon; // a colour the icon shows
+};
+
+void PrintTo(const AnswerCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
+
+class AlertOnDisplay : public DisplayTest, public ::testing::WithParamInterface<AnswerCase>
+{
+protected:
+	// The button's child window of alert, named by its label, 0 while there is none.
+	::Window button(::Window alert, const std::string &label)
+	{
+		::Window root, parent, *children = nullptr;
+		unsigned int count = 0;
+		::Window found = 0;
+		if (!XQueryTree(fDisplay, alert, &root, &parent, &children, &count))
+			return 0;
+		for (unsigned int i = 0; i < count; i++) {
+			char *name = nullptr;
+			if (XFetchName(fDisplay, children[i], &name) && name != nullptr) {
+				if (label == name)
+					found = children[i];
+				XFree(name);
+			}
+		}
+		if (children != nullptr)
+			XFree(children);
+		return found;
+	}
+};
+
+TEST_P(AlertOnDisplay, WaitsForAClickOrReturn)
+{
+	const AnswerCase &c = GetParam();
+	startJournal();
+	std::future<int32> answer = std::async(std::launch::async, [&c] {
+		BAlert *alert = new BAlert("Display Alert", "First line of the question\nand its second",
+		                           "Alpha", "Bravo", "Charlie", B_WIDTH_AS_USUAL, c.type);
+		return alert->Go();
+	});
+	const ::Window alert = waitForWindow("Display Alert");
+	ASSERT_NE(alert, 0u);
+	// It waits: nobody has answered yet.
+	EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+	ASSERT_TRUE(eventually([&] {
+		Picture picture(fDisplay, alert);
+		return picture.ok() &&
+		       picture.count(0, 0, 60, 50, [&](Pixel p) { return p == c.icon; }) > 20 &&
+		       picture.count(55, 5, picture.width() - 10, 40, dark) > 40;
+	})) << "the icon and two lines of text";
+	const BRect at = geometry(alert);
+	if (c.click != nullptr) {
+		const ::Window target = button(alert, c.click);
+		ASSERT_NE(target, 0u);
+		const BRect b = geometry(target);
+		const BRect last = geometry(button(alert, "Charlie"));
+		EXPECT_NEAR(last.right, at.right - 10, 4) << "the buttons end at the right";
+		EXPECT_LT(b.right, last.left + 1);
+		click(static_cast<int>((b.left + b.right) / 2), static_cast<int>((b.top + b.bottom) / 2));
+	} else {
+		// The pointer over the alert, as a person who reads it.
+		XTestFakeMotionEvent(fDisplay, -1, static_cast<int>(at.left + 20),
+		                     static_cast<int>(at.top + 20), 0);
+		press(XK_Return, true);
+		press(XK_Return, false);
+	}
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), c.expected);
+	std::vector<json::Value> alerts = events("alert");
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0]["answer"].num(), c.expected);
+	EXPECT_TRUE(eventually([&] { return topLevel("Display Alert") == 0; }));
+}
+
+const AnswerCase kAnswerCases[] = {
+    {"ClickOnTheSecondButton", B_STOP_ALERT, "Bravo", 1, {200, 30, 30}},
+    {"ClickOnTheFirstButton", B_INFO_ALERT, "Alpha", 0, {40, 100, 200}},
+    {"ReturnTakesTheLastButton", B_STOP_ALERT, nullptr, 2, {200, 30, 30}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+TEST_F(DisplayTest, ScriptedAnswersComeBeforeTheDisplay)
+{
+	be_testing::pushAnswer(1);
+	BAlert *alert = new BAlert("Scripted", "Asked?", "No", "Yes");
+	EXPECT_EQ(alert->Go(), 1);
+}
+
+// Each window draws on its own thread through its own connection, so two runs that update two
+// windows at once never wait for each other's drawing, and both end with a full bar.
+TEST_F(DisplayTest, TwoWindowsUpdatedFromTwoThreads)
+{
+	const int kUpdates = 300;
+	Shown one = makeShown("Window One", BRect(10, 10, 290, 130));
+	Shown two = makeShown("Window Two", BRect(400, 10, 680, 130));
+	for (Shown *s : {&one, &two}) {
+		s->bar->SetMaxValue(kUpdates);
+		s->window->Show();
+	}
+	auto run = [](Shown s) {
+		char text[64];
+		for (int i = 0; i < kUpdates; i++) {
+			snprintf(text, sizeof text, "%d of %d", i + 1, kUpdates);
+			s.window->Lock();
+			s.bar->Update(1, nullptr, text);
+			s.field->SetText(text);
+			s.window->Unlock();
+		}
+	};
+	std::thread first(run, one);
+	std::thread second(run, two);
+	first.join();
+	second.join();
+	for (const char *title : {"Window One", "Window Two"}) {
+		SCOPED_TRACE(title);
+		const ::Window window = waitForWindow(title);
+		ASSERT_NE(window, 0u);
+		const BRect bar = one.bar->Frame();
+		const int inner = static_cast<int>(bar.Width()) - 1;
+		EXPECT_TRUE(eventually([&] {
+			Picture picture(fDisplay, window);
+			return picture.ok() &&
+			       picture.count(static_cast<int>(bar.left), static_cast<int>(bar.bottom) - 4,
+			                     static_cast<int>(bar.right), static_cast<int>(bar.bottom) - 4,
+			                     barBlue) >= inner - 1;
+		}));
+	}
+	ASSERT_EQ(quitAndWait(one.window), B_OK);
+	ASSERT_EQ(quitAndWait(two.window), B_OK);
+}
+
+} // namespace
