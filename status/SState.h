@@ -27,7 +27,7 @@ struct SState {
 void createWindow(SState &state);
 
 // The updates lock the window once each and skip a NULL text or a missing view.
-// The number of entries in the run, which is also the bar's maximum.
+// setFileTotal gives the number of entries in the run, which is also the bar's maximum.
 void setFileTotal(SState &state, int32 total);
 void setNumber(SState &state, int32 index);
 void setMethod(SState &state, const char *text);

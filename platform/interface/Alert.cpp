@@ -249,7 +249,7 @@ int32 BAlert::Go()
 	const thread_id thread = Run();
 	if (thread < 0) {
 		std::function<void()> task = std::move(fPrivate->task);
-		fPrivate->task = nullptr;
+		fPrivate->task = NULL;
 		task();
 	}
 	{

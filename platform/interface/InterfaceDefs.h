@@ -24,15 +24,6 @@ enum {
 	B_RIGHT_OPTION_KEY = 0x00008000
 };
 
-// Marks an override where the compiler can check it; C++98 has no word for it.
-#ifndef B_STANDIN_OVERRIDE
-#if __cplusplus >= 201103L
-#define B_STANDIN_OVERRIDE override
-#else
-#define B_STANDIN_OVERRIDE
-#endif
-#endif
-
 // The modifier keys held now.
 uint32 modifiers();
 

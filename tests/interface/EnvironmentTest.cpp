@@ -23,7 +23,7 @@ std::vector<std::string> linesWith(const std::string &output, const std::string 
 
 struct ScreenCase {
 	const char *name;
-	const char *setting; // NULL: BE_SCREEN not set
+	const char *setting; // nullptr: BE_SCREEN not set
 	const char *expected;
 };
 
