@@ -1,5 +1,7 @@
 // tracker-host and the add-on image end to end: what process_refs gets, exit codes, the image
 // itself.
+#include "Scratch.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -27,20 +29,6 @@ struct Result {
 	std::string err;
 };
 
-std::string readText(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-void writeText(const std::string &path, const std::string &text, mode_t mode = 0644)
-{
-	std::ofstream(path, std::ios::binary) << text;
-	::chmod(path.c_str(), mode);
-}
-
 std::vector<std::string> lines(const std::string &text)
 {
 	std::vector<std::string> result;
@@ -48,11 +36,6 @@ std::vector<std::string> lines(const std::string &text)
 	for (std::string line; std::getline(in, line);)
 		result.push_back(line);
 	return result;
-}
-
-int removeOne(const char *path, const struct stat *, int, struct FTW *)
-{
-	return ::remove(path);
 }
 
 // A scratch folder with a home of its own; programs run there without LD_LIBRARY_PATH, so
@@ -71,8 +54,8 @@ protected:
 		ASSERT_EQ(::mkdir(fHome.c_str(), 0755), 0);
 		ASSERT_EQ(::mkdir(fWork.c_str(), 0755), 0);
 		ASSERT_EQ(::mkdir((fWork + "/sub").c_str(), 0755), 0);
-		writeText(fWork + "/notes", "notes\n");
-		writeText(fRoot + "/elsewhere", "elsewhere\n");
+		scratch::writeFile(fWork + "/notes", "notes\n");
+		scratch::writeFile(fRoot + "/elsewhere", "elsewhere\n");
 		// work/deep/link leads to other/inner: "link/.." is other, not work/deep.
 		ASSERT_EQ(::mkdir((fRoot + "/other").c_str(), 0755), 0);
 		ASSERT_EQ(::mkdir((fRoot + "/other/inner").c_str(), 0755), 0);
@@ -80,7 +63,10 @@ protected:
 		ASSERT_EQ(::symlink("../../other/inner", (fWork + "/deep/link").c_str()), 0);
 		ASSERT_EQ(::symlink("notes", (fWork + "/notes-link").c_str()), 0);
 	}
-	void TearDown() override { ::nftw(fRoot.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS); }
+	void TearDown() override
+	{
+		::nftw(fRoot.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+	}
 
 	Result run(const std::vector<std::string> &argv, const std::vector<std::string> &extra = {})
 	{
@@ -126,8 +112,8 @@ protected:
 		while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 		}
 		result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		result.out = readText(out);
-		result.err = readText(err);
+		result.out = scratch::readFile(out);
+		result.err = scratch::readFile(err);
 		return result;
 	}
 
@@ -140,7 +126,7 @@ protected:
 		argv.insert(argv.end(), hostArgs.begin(), hostArgs.end());
 		const Result result = run(argv, extra);
 		EXPECT_EQ(result.status, 0) << result.err;
-		return lines(readText(fRecord));
+		return lines(scratch::readFile(fRecord));
 	}
 
 	std::string fRoot, fHome, fWork, fRecord;
@@ -299,7 +285,7 @@ TEST_F(Host, LaunchOptionsReachThePlatform)
 
 TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 {
-	writeText(fWork + "/text", "not an image\n", 0755);
+	scratch::writeFile(fWork + "/text", "not an image\n", 0755);
 	struct Case {
 		const char *what;
 		std::vector<std::string> args;
@@ -458,14 +444,14 @@ TEST_F(Host, WindowAndAlertOfTheAddOnGoToTheJournal)
 	EXPECT_EQ(got.back(), "window thread ended");
 
 	// What the journal shows, in order: the window, its text, the alert and its answer, the close.
-	const std::vector<std::string> events = lines(readText(journal));
+	const std::vector<std::string> events = lines(scratch::readFile(journal));
 	const std::vector<std::vector<std::string>> wanted = {
 	    {"{\"event\":\"window-shown\"", "\"title\":\"Test Window\"", "\"class\":\"BTextControl\""},
 	    {"{\"event\":\"text\"", "\"text\":\"hello\""},
 	    {"{\"event\":\"alert\"", "\"text\":\"Which one?\"", "\"answer\":1"},
 	    {"{\"event\":\"window-closed\"", "\"title\":\"Test Window\""},
 	};
-	ASSERT_EQ(events.size(), wanted.size()) << readText(journal);
+	ASSERT_EQ(events.size(), wanted.size()) << scratch::readFile(journal);
 	for (size_t i = 0; i < wanted.size(); i++)
 		for (const std::string &part : wanted[i])
 			EXPECT_NE(events[i].find(part), std::string::npos) << part << " in " << events[i];

@@ -32,26 +32,6 @@ struct Result {
 	std::string out; // standard output and error together
 };
 
-std::string readText(const std::string &path)
-{
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	return text.str();
-}
-
-void writeText(const std::string &path, const std::string &text, mode_t mode = 0644)
-{
-	std::ofstream(path, std::ios::binary) << text;
-	::chmod(path.c_str(), mode);
-}
-
-bool exists(const std::string &path)
-{
-	struct stat info;
-	return ::lstat(path.c_str(), &info) == 0;
-}
-
 mode_t modeOf(const std::string &path)
 {
 	struct stat info;
@@ -69,11 +49,6 @@ std::vector<std::string> namesIn(const std::string &folder)
 	}
 	std::sort(names.begin(), names.end());
 	return names;
-}
-
-int removeOne(const char *path, const struct stat *, int, struct FTW *)
-{
-	return ::remove(path);
 }
 
 std::string makeScratch(const char *what)
@@ -132,7 +107,7 @@ Result run(const std::vector<std::string> &argv, const std::string &folder,
 	while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
 	}
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	result.out = readText(outPattern);
+	result.out = scratch::readFile(outPattern);
 	::unlink(outPattern);
 	return result;
 }
@@ -333,7 +308,7 @@ protected:
 	}
 	static void TearDownTestSuite()
 	{
-		::nftw(sScratch.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		::nftw(sScratch.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
 	}
 
 	void SetUp() override
@@ -345,7 +320,10 @@ protected:
 		ASSERT_EQ(::mkdir(fHome.c_str(), 0755), 0);
 		fHost = sPrefix + "/bin/tracker-host";
 	}
-	void TearDown() override { ::nftw(fRoot.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS); }
+	void TearDown() override
+	{
+		::nftw(fRoot.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+	}
 
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
@@ -398,15 +376,16 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	for (const char *image : {"Packlet", "Crushlet"}) {
 		const Result alone = run({addOns + "/" + image}, fRoot, settings());
 		EXPECT_EQ(alone.status, 0) << image << ": " << alone.out;
-		EXPECT_TRUE(exists(addOns + "/" + image));
+		EXPECT_TRUE(scratch::exists(addOns + "/" + image));
 	}
 
 	// The system menus start the installed host.
-	const std::string menu = readText(sPrefix + "/share/kio/servicemenus/packlet-crushlet.desktop");
+	const std::string menu =
+	    scratch::readFile(sPrefix + "/share/kio/servicemenus/packlet-crushlet.desktop");
 	EXPECT_EQ(desktopWords(keyValue(menu, "Desktop Action packlet", "Exec"))[0], fHost) << menu;
 	for (const Variant &variant : kVariants) {
 		const std::string action =
-		    readText(sPrefix + "/share/nemo/actions/" + variant.id + ".nemo_action");
+		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.id + ".nemo_action");
 		EXPECT_EQ(shellWords(keyValue(action, "Nemo Action", "Exec"))[0], fHost) << action;
 	}
 }
@@ -426,8 +405,8 @@ TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
 
 	ASSERT_EQ(::mkdir((fRoot + "/A").c_str(), 0755), 0);
 	ASSERT_EQ(::mkdir((fRoot + "/B").c_str(), 0755), 0);
-	writeText(fRoot + "/A/x", "x\n");
-	writeText(fRoot + "/B/y z", "y z\n");
+	scratch::writeFile(fRoot + "/A/x", "x\n");
+	scratch::writeFile(fRoot + "/B/y z", "y z\n");
 	const Result packed = host({"Packlet", "--files", "A/x", "B/y z"}, fRoot);
 	EXPECT_EQ(packed.status, 0) << packed.out;
 	EXPECT_EQ(namesIn(fRoot + "/A"), (std::vector<std::string>{"x", "x.zip"}));
@@ -484,9 +463,10 @@ protected:
 			for (const std::string &name : kHostileNames) {
 				if (name == kFolderEntry) {
 					EXPECT_EQ(::mkdir((folder + "/" + name).c_str(), 0755), 0);
-					writeText(folder + "/" + name + "/inner", folder + "/" + name + "/inner\n");
+					scratch::writeFile(folder + "/" + name + "/inner",
+					                   folder + "/" + name + "/inner\n");
 				} else {
-					writeText(folder + "/" + name, folder + "/" + name + "\n");
+					scratch::writeFile(folder + "/" + name, folder + "/" + name + "\n");
 				}
 			}
 		}
@@ -509,7 +489,7 @@ protected:
 					const std::string candidate = variant.stamp == 1   ? stamp + name + suffix
 					                              : variant.stamp == 2 ? name + stamp + suffix
 					                                                   : name + suffix;
-					if (exists(folder + "/" + candidate))
+					if (scratch::exists(folder + "/" + candidate))
 						archive = candidate;
 				}
 				ASSERT_FALSE(archive.empty()) << "no archive; the run said: " << out;
@@ -538,9 +518,10 @@ protected:
 				ASSERT_EQ(::mkdir(unpacked.c_str(), 0755), 0);
 				const Result unpack = run({onPath("tar"), "-xzf", path, "-C", unpacked}, fRoot, {});
 				EXPECT_EQ(unpack.status, 0) << unpack.out;
-				EXPECT_EQ(readText(unpacked + "/" + name + (isFolder ? "/inner" : "")), content);
+				EXPECT_EQ(scratch::readFile(unpacked + "/" + name + (isFolder ? "/inner" : "")),
+				          content);
 				EXPECT_EQ(namesIn(unpacked), std::vector<std::string>{name});
-				::nftw(unpacked.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+				::nftw(unpacked.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
 			}
 			EXPECT_EQ(left, std::vector<std::string>{}) << "more in " << folder;
 		}
@@ -599,7 +580,7 @@ protected:
 		     [=](const Variant &variant, const std::vector<std::string> &folders,
 		         const std::vector<std::string> &entries) {
 			     const std::string menu =
-			         readText(fData + "/kio/servicemenus/packlet-crushlet.desktop");
+			         scratch::readFile(fData + "/kio/servicemenus/packlet-crushlet.desktop");
 			     std::vector<std::string> argv;
 			     for (const std::string &word : desktopWords(
 			              keyValue(menu, std::string("Desktop Action ") + variant.id, "Exec"))) {
@@ -616,14 +597,14 @@ protected:
 		     [=](const Variant &variant, const std::vector<std::string> &folders,
 		         const std::vector<std::string> &entries) {
 			     const std::string action =
-			         readText(fData + "/nemo/actions/" + variant.id + ".nemo_action");
+			         scratch::readFile(fData + "/nemo/actions/" + variant.id + ".nemo_action");
 			     return run(quotedLine(keyValue(action, "Nemo Action", "Exec"), folders, entries),
 			                fHome, settings());
 		     }},
 		    {"Thunar",
 		     [=](const Variant &variant, const std::vector<std::string> &folders,
 		         const std::vector<std::string> &entries) {
-			     const std::string xml = readText(fConfig + "/Thunar/uca.xml");
+			     const std::string xml = scratch::readFile(fConfig + "/Thunar/uca.xml");
 			     return run(
 			         quotedLine(thunarCommand(xml, std::string("tracker-host:") + variant.id),
 			                    folders, entries),
@@ -688,7 +669,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 			EXPECT_EQ(modeOf(c.config + "/caja/scripts/" + variant.label) & 0111, 0111u);
 		}
 		for (const std::string &file : wanted) {
-			EXPECT_TRUE(exists(file)) << file;
+			EXPECT_TRUE(scratch::exists(file)) << file;
 			EXPECT_NE(integrated.out.find(file), std::string::npos) << file;
 		}
 
@@ -697,7 +678,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
 		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
 			EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << folder;
-		EXPECT_EQ(count(readText(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
+		EXPECT_EQ(count(scratch::readFile(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
 	}
 }
 
@@ -755,20 +736,20 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		::nftw(fConfig.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
-		::nftw((fRoot + "/system").c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		::nftw(fConfig.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		::nftw((fRoot + "/system").c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
 		const std::string file = fConfig + "/Thunar/uca.xml";
 		if (!c.user.empty()) {
 			ASSERT_EQ(run({"/bin/mkdir", "-p", fConfig + "/Thunar"}, "/", {}).status, 0);
-			writeText(file, c.user, 0600);
+			scratch::writeFile(file, c.user, 0600);
 		}
 		if (!c.system.empty()) {
 			ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/system/Thunar"}, "/", {}).status, 0);
-			writeText(fRoot + "/system/Thunar/uca.xml", c.system);
+			scratch::writeFile(fRoot + "/system/Thunar/uca.xml", c.system);
 		}
 
 		ASSERT_EQ(integrate().status, 0);
-		const std::string once = readText(file);
+		const std::string once = scratch::readFile(file);
 		EXPECT_NE(once.find(c.kept), std::string::npos) << once;
 		EXPECT_EQ(count(once, "<unique-id>tracker-host:"), 6u) << once;
 		if (!c.user.empty()) {
@@ -776,10 +757,10 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		}
 
 		ASSERT_EQ(integrate().status, 0);
-		EXPECT_EQ(readText(file), once) << "a second --integrate changes nothing";
+		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
 
 		ASSERT_EQ(integrate("--unintegrate").status, 0);
-		const std::string after = readText(file);
+		const std::string after = scratch::readFile(file);
 		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
 		EXPECT_NE(after.find(c.kept), std::string::npos) << after;
 		if (c.restored) {
@@ -795,9 +776,9 @@ TEST_F(Integrated, WhatIsNotOursIsLeftAsItIs)
 	ASSERT_EQ(
 	    run({"/bin/mkdir", "-p", fData + "/nautilus/scripts", fConfig + "/Thunar"}, "/", {}).status,
 	    0);
-	writeText(script, "#!/bin/sh\necho the user's own\n", 0755);
+	scratch::writeFile(script, "#!/bin/sh\necho the user's own\n", 0755);
 	const std::string thunar = fConfig + "/Thunar/uca.xml";
-	writeText(thunar, "<actions><action><name>cut off");
+	scratch::writeFile(thunar, "<actions><action><name>cut off");
 
 	const Result integrated = integrate();
 	EXPECT_EQ(integrated.status, 1) << integrated.out;
@@ -807,13 +788,13 @@ TEST_F(Integrated, WhatIsNotOursIsLeftAsItIs)
 	EXPECT_NE(integrated.out.find("tracker-host: leaves " + thunar + " as it is"),
 	          std::string::npos)
 	    << integrated.out;
-	EXPECT_EQ(readText(script), "#!/bin/sh\necho the user's own\n");
-	EXPECT_EQ(readText(thunar), "<actions><action><name>cut off");
-	EXPECT_TRUE(exists(fData + "/nautilus/scripts/Crushlet")) << "the rest is written";
+	EXPECT_EQ(scratch::readFile(script), "#!/bin/sh\necho the user's own\n");
+	EXPECT_EQ(scratch::readFile(thunar), "<actions><action><name>cut off");
+	EXPECT_TRUE(scratch::exists(fData + "/nautilus/scripts/Crushlet")) << "the rest is written";
 
 	integrate("--unintegrate");
-	EXPECT_EQ(readText(script), "#!/bin/sh\necho the user's own\n");
-	EXPECT_FALSE(exists(fData + "/nautilus/scripts/Crushlet"));
+	EXPECT_EQ(scratch::readFile(script), "#!/bin/sh\necho the user's own\n");
+	EXPECT_FALSE(scratch::exists(fData + "/nautilus/scripts/Crushlet"));
 }
 
 } // namespace
