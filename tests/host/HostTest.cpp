@@ -81,14 +81,7 @@ protected:
 		environment.push_back("TEST_ADDON_RECORD=" + fRecord);
 		environment.insert(environment.end(), extra.begin(), extra.end());
 
-		std::vector<char *> args;
-		for (const std::string &arg : argv)
-			args.push_back(const_cast<char *>(arg.c_str()));
-		args.push_back(nullptr);
-		std::vector<char *> env;
-		for (const std::string &setting : environment)
-			env.push_back(const_cast<char *>(setting.c_str()));
-		env.push_back(nullptr);
+		std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
 
 		const std::string out = fRoot + "/stdout";
 		const std::string err = fRoot + "/stderr";

@@ -72,14 +72,7 @@ Result run(const std::vector<std::string> &argv, const std::string &folder,
 		    name.find("SAN_OPTIONS") != std::string::npos)
 			environment.push_back(setting);
 	}
-	std::vector<char *> args;
-	for (const std::string &arg : argv)
-		args.push_back(const_cast<char *>(arg.c_str()));
-	args.push_back(nullptr);
-	std::vector<char *> env;
-	for (const std::string &setting : environment)
-		env.push_back(const_cast<char *>(setting.c_str()));
-	env.push_back(nullptr);
+	std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
 
 	char outPattern[] = "/tmp/install-test-out-XXXXXX";
 	const int out = ::mkstemp(outPattern);

@@ -104,13 +104,7 @@ int runProgram(const std::vector<std::string> &argv, const std::vector<std::stri
 	}
 	settings.insert(settings.end(), environment.begin(), environment.end());
 
-	std::vector<char *> args, envs;
-	for (const std::string &a : argv)
-		args.push_back(const_cast<char *>(a.c_str()));
-	args.push_back(nullptr);
-	for (const std::string &e : settings)
-		envs.push_back(const_cast<char *>(e.c_str()));
-	envs.push_back(nullptr);
+	std::vector<char *> args = cArgs(argv), envs = cArgs(settings);
 
 	int pipeEnds[2];
 	if (pipe(pipeEnds) != 0)

@@ -131,6 +131,16 @@ inline std::string linkTarget(const std::string &path)
 	return length < 0 ? std::string() : std::string(target, size_t(length));
 }
 
+// The texts as the NULL-ended array that exec and posix_spawn take; it points into texts.
+inline std::vector<char *> cArgs(const std::vector<std::string> &texts)
+{
+	std::vector<char *> result;
+	for (const std::string &text : texts)
+		result.push_back(const_cast<char *>(text.c_str()));
+	result.push_back(nullptr);
+	return result;
+}
+
 // The names in a folder, sorted, "." and ".." left out.
 std::vector<std::string> listFolder(const std::string &path);
 
