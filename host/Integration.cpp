@@ -176,6 +176,13 @@ std::string folderOf(const std::string &path)
 	return path.substr(0, path.rfind('/'));
 }
 
+// The permissions of the file at path, so that a rewrite keeps them; otherwise where there is none.
+mode_t modeOf(const std::string &path, mode_t otherwise)
+{
+	struct stat info;
+	return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : otherwise;
+}
+
 // Replaces path by a whole new file, never by a half-written one.
 bool writeFile(const std::string &path, const std::string &text, mode_t mode)
 {
@@ -294,8 +301,7 @@ bool mergeThunar(const std::string &host)
 	const bool had = readFile(path, &text);
 	if (!had || text.find_first_not_of(" \t\r\n") == std::string::npos)
 		text = thunarStart();
-	struct stat info;
-	const mode_t mode = had && ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
+	const mode_t mode = had ? modeOf(path, 0644) : 0644;
 	try {
 		const std::string merged = withOurActions(text, thunarActions(host));
 		if (had && merged == text) {
@@ -322,9 +328,7 @@ bool unmergeThunar()
 	try {
 		if (!holdsOurActions(text))
 			return true;
-		struct stat info;
-		const mode_t mode = ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : 0644;
-		if (!writeFile(path, withoutOurActions(text), mode))
+		if (!writeFile(path, withoutOurActions(text), modeOf(path, 0644)))
 			return false;
 	} catch (const NotActions &why) {
 		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
