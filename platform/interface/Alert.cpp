@@ -58,7 +58,7 @@ Scripted parse(const std::string &text)
 }
 
 // BE_ALERT_ANSWERS: comma-separated button indexes, read once and used in order.
-void readEnvironment(Answers &a)
+void read_environment(Answers &a)
 {
 	a.environmentRead = true;
 	const char *list = getenv("BE_ALERT_ANSWERS");
@@ -135,13 +135,13 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	{
 		const std::string shown = indented(title, "  ") + indented(text, "  ");
 		const int32 count = static_cast<int32>(buttons.size());
-		be_standin::terminalWrite("\nalert\n" + shown + "  " + buttonList() + "\n");
+		be_standin::terminal_write("\nalert\n" + shown + "  " + buttonList() + "\n");
 		std::string prompt = count > 1 ? "Choose a button, 0 to " + std::to_string(count - 1) + ": "
 		                               : "Press 0 and Enter: ";
 		for (;;) {
-			be_standin::terminalWrite(prompt);
+			be_standin::terminal_write(prompt);
 			std::string line;
-			if (!be_standin::terminalReadLine(line)) {
+			if (!be_standin::terminal_read_line(line)) {
 				choice.index = 0;
 				choice.source = "the terminal";
 				choice.note = "the input ended; taking 0";
@@ -164,7 +164,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			Answers &a = answers();
 			std::lock_guard<std::mutex> guard(a.lock);
 			if (!a.environmentRead)
-				readEnvironment(a);
+				read_environment(a);
 			// A script of the test or the host first, then the environment's.
 			std::deque<Scripted> &queue = !a.pushed.empty() ? a.pushed : a.environment;
 			if (!queue.empty()) {
@@ -175,11 +175,11 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		}
 		if (source != NULL) {
 			take(answer, source);
-		} else if (be_standin::displayKind() == be_standin::kDisplayX11 &&
-		           be_standin::askOnDisplay(*this, choice.index)) {
+		} else if (be_standin::display_kind() == be_standin::kDisplayX11 &&
+		           be_standin::ask_on_display(*this, choice.index)) {
 			choice.inPerson = true;
-		} else if (be_standin::displayKind() != be_standin::kDisplayNone &&
-		           be_standin::personAtTerminal()) {
+		} else if (be_standin::display_kind() != be_standin::kDisplayNone &&
+		           be_standin::person_at_terminal()) {
 			ask();
 		} else {
 			choice.index = 0;
@@ -195,7 +195,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		report += ", from " + choice.source + "\n";
 		if (!choice.note.empty())
 			report += "  note: " + choice.note + "\n";
-		be_standin::terminalWrite(report);
+		be_standin::terminal_write(report);
 	}
 };
 
@@ -257,18 +257,18 @@ int32 BAlert::Go()
 		a->answered.wait(guard, [a] { return a->done; });
 	}
 	const int32 answer = a->choice.index;
-	if (be_standin::journalActive()) {
+	if (be_standin::journal_active()) {
 		std::string buttons = "[";
 		for (size_t i = 0; i < a->buttons.size(); i++)
-			buttons += (i > 0 ? "," : "") + be_standin::jsonString(a->buttons[i].c_str());
+			buttons += (i > 0 ? "," : "") + be_standin::json_string(a->buttons[i].c_str());
 		buttons += "]";
-		be_standin::journalWrite(be_standin::JsonLine("alert")
-		                             .string("title", a->title.c_str())
-		                             .string("text", a->text.c_str())
-		                             .raw("buttons", buttons)
-		                             .number("width", a->width)
-		                             .number("type", a->type)
-		                             .number("answer", answer));
+		be_standin::journal_write(be_standin::JsonLine("alert")
+		                              .string("title", a->title.c_str())
+		                              .string("text", a->text.c_str())
+		                              .raw("buttons", buttons)
+		                              .number("width", a->width)
+		                              .number("type", a->type)
+		                              .number("answer", answer));
 	}
 	if (thread >= 0) {
 		Lock();
@@ -280,7 +280,7 @@ int32 BAlert::Go()
 	return answer;
 }
 
-void be_standin::resetAnswers()
+void be_standin::reset_answers()
 {
 	Answers &a = answers();
 	std::lock_guard<std::mutex> guard(a.lock);

@@ -39,16 +39,16 @@ bool connect(DisplayState &s)
 {
 	if (s.questions)
 		return true;
-	s.questions = be_standin::connectToDisplay();
+	s.questions = be_standin::connect_to_display();
 	if (!s.questions)
 		return false;
-	s.font = be_standin::openViewFont(s.questions.get());
+	s.font = be_standin::open_view_font(s.questions.get());
 	return true;
 }
 
 void disconnect(DisplayState &s)
 {
-	be_standin::closeViewFont(s.questions.get(), s.font);
+	be_standin::close_view_font(s.questions.get(), s.font);
 	s.font = NULL;
 	s.questions.reset();
 }
@@ -82,7 +82,7 @@ be_standin::DisplayKind choose(DisplayState &s)
 }
 
 // The kind, with the lock held: the question connection is there when it is X11.
-be_standin::DisplayKind kindLocked(DisplayState &s)
+be_standin::DisplayKind kind_locked(DisplayState &s)
 {
 	if (!s.chosen) {
 		s.kind = choose(s);
@@ -93,14 +93,14 @@ be_standin::DisplayKind kindLocked(DisplayState &s)
 
 } // namespace
 
-be_standin::DisplayKind be_standin::displayKind()
+be_standin::DisplayKind be_standin::display_kind()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	return kindLocked(s);
+	return kind_locked(s);
 }
 
-void be_standin::resetDisplay()
+void be_standin::reset_display()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
@@ -109,16 +109,16 @@ void be_standin::resetDisplay()
 	disconnect(s);
 }
 
-bool be_standin::drawsOnTerminal()
+bool be_standin::draws_on_terminal()
 {
-	return displayKind() == kDisplayTerminal && isatty(STDERR_FILENO) == 1;
+	return display_kind() == kDisplayTerminal && isatty(STDERR_FILENO) == 1;
 }
 
-bool be_standin::displayScreenSize(int32 &width, int32 &height)
+bool be_standin::display_screen_size(int32 &width, int32 &height)
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	if (kindLocked(s) != kDisplayX11)
+	if (kind_locked(s) != kDisplayX11)
 		return false;
 	Display *display = s.questions.get();
 	width = DisplayWidth(display, DefaultScreen(display));
@@ -130,7 +130,7 @@ uint32 be_standin::displayModifiers()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	if (kindLocked(s) != kDisplayX11)
+	if (kind_locked(s) != kDisplayX11)
 		return 0;
 	Display *display = s.questions.get();
 	::Window root, child;
@@ -154,30 +154,30 @@ uint32 be_standin::displayModifiers()
 	return keys;
 }
 
-float be_standin::fontStringWidth(const char *text, int32 length)
+float be_standin::font_string_width(const char *text, int32 length)
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	if (kindLocked(s) != kDisplayX11 || s.font == NULL)
-		return plainStringWidth(text, length);
-	return length > 0 ? textWidthIn(s.questions.get(), s.font, text, static_cast<size_t>(length))
+	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
+		return plain_string_width(text, length);
+	return length > 0 ? text_width_in(s.questions.get(), s.font, text, static_cast<size_t>(length))
 	                  : 0;
 }
 
-float be_standin::fontLineHeight()
+float be_standin::font_line_height()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	if (kindLocked(s) != kDisplayX11 || s.font == NULL)
+	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
 		return kPlainLineHeight;
 	return s.font->ascent + s.font->descent + 1;
 }
 
-float be_standin::fontAscent()
+float be_standin::font_ascent()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	if (kindLocked(s) != kDisplayX11 || s.font == NULL)
+	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
 		return kPlainAscent;
 	return s.font->ascent;
 }

@@ -13,23 +13,23 @@ enum DisplayKind { kDisplayNone, kDisplayTerminal, kDisplayX11 };
 // Chosen at the first use after a reset: by a test, else BE_DISPLAY (x11, terminal or none),
 // else the X display when DISPLAY names a server that answers, else the terminal when there is
 // one. Asking for x11 without a server ends the program with a message that says so.
-DisplayKind displayKind();
-void resetDisplay();
+DisplayKind display_kind();
+void reset_display();
 
 // Windows are drawn on the terminal: it was chosen (or nothing better was there), and standard
 // error is a terminal.
-bool drawsOnTerminal();
+bool draws_on_terminal();
 
 // From the display's own connection for questions, shared by every thread under one lock.
-bool displayScreenSize(int32 &width, int32 &height);
+bool display_screen_size(int32 &width, int32 &height);
 // The modifier keys held on the display, as the platform's B_*_KEY bits; 0 without a display.
 uint32 displayModifiers();
 
 // The font of the views: the display's real font with X11, else the plain font of fixed widths.
-float fontStringWidth(const char *text, int32 length);
+float font_string_width(const char *text, int32 length);
 // Ascent, descent and leading: the height of one line of text.
-float fontLineHeight();
-float fontAscent();
+float font_line_height();
+float font_ascent();
 
 } // namespace be_standin
 

@@ -77,7 +77,7 @@ std::vector<std::string> wrap(be_standin::Surface &surface, const std::string &t
 	return lines;
 }
 
-Layout layOut(be_standin::Surface &surface, const be_standin::AlertLook &alert)
+Layout lay_out(be_standin::Surface &surface, const be_standin::AlertLook &alert)
 {
 	Layout layout;
 	if (alert.type == B_EMPTY_ALERT)
@@ -114,7 +114,7 @@ Layout layOut(be_standin::Surface &surface, const be_standin::AlertLook &alert)
 	return layout;
 }
 
-void drawIcon(Display *display, Drawable target, int32 type)
+void draw_icon(Display *display, Drawable target, int32 type)
 {
 	if (type != B_INFO_ALERT && type != B_STOP_ALERT)
 		return;
@@ -154,8 +154,8 @@ void drawIcon(Display *display, Drawable target, int32 type)
 	XFreeGC(display, gc);
 }
 
-void drawAlert(be_standin::XSurface &surface, Display *display, Drawable target,
-               const be_standin::AlertLook &alert, const Layout &layout)
+void draw_alert(be_standin::XSurface &surface, Display *display, Drawable target,
+                const be_standin::AlertLook &alert, const Layout &layout)
 {
 	surface.fillRect(BRect(0, 0, layout.width - 1, layout.height - 1), be_standin::kPanelGrey);
 	if (alert.type != B_EMPTY_ALERT)
@@ -178,27 +178,27 @@ void drawAlert(be_standin::XSurface &surface, Display *display, Drawable target,
 		const float width = surface.textWidth(alert.buttons[i].c_str());
 		const float left = r.left + (r.Width() + 1 - width) / 2;
 		surface.drawText(
-		    be_standin::centredLine(BRect(left, r.top, r.right - 1, r.bottom), lineHeight),
+		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight),
 		    alert.buttons[i].c_str(), be_standin::kTextBlack, false);
 	}
 	XFlush(display);
-	drawIcon(display, target, alert.type);
+	draw_icon(display, target, alert.type);
 }
 
 } // namespace
 
-bool be_standin::askOnDisplay(const AlertLook &alert, int32 &answer)
+bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 {
-	Connection connection = connectToDisplay();
+	Connection connection = connect_to_display();
 	if (!connection)
 		return false;
 	Display *display = connection.get();
 	const int screen = DefaultScreen(display);
-	XftFont *font = openViewFont(display);
+	XftFont *font = open_view_font(display);
 	Layout layout;
 	{
 		XSurface measure(display, RootWindow(display, screen), font);
-		layout = layOut(measure, alert);
+		layout = lay_out(measure, alert);
 	}
 	const int width = static_cast<int>(layout.width);
 	const int height = static_cast<int>(layout.height);
@@ -212,10 +212,10 @@ bool be_standin::askOnDisplay(const AlertLook &alert, int32 &answer)
 	    XCreateWindow(display, RootWindow(display, screen), x, y, static_cast<unsigned>(width),
 	                  static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
 	                  CWBackPixmap | CWEventMask, &attributes);
-	nameWindow(display, window, alert.title, true);
+	name_window(display, window, alert.title, true);
 	const BRect frame(x, y, x + width - 1, y + height - 1);
-	hintSize(display, window, frame, width - 1, width - 1, height - 1, height - 1);
-	hintFunctions(display, window, false, false, false);
+	hint_size(display, window, frame, width - 1, width - 1, height - 1, height - 1);
+	hint_functions(display, window, false, false, false);
 	XWMHints *wmHints = XAllocWMHints();
 	if (wmHints != NULL) {
 		wmHints->flags = InputHint;
@@ -255,7 +255,7 @@ bool be_standin::askOnDisplay(const AlertLook &alert, int32 &answer)
 			if (event.xexpose.count == 0) {
 				{
 					XSurface surface(display, buffer, font);
-					drawAlert(surface, display, buffer, alert, layout);
+					draw_alert(surface, display, buffer, alert, layout);
 				}
 				GC gc = XCreateGC(display, window, 0, NULL);
 				XCopyArea(display, buffer, window, gc, 0, 0, static_cast<unsigned>(width),
@@ -294,7 +294,7 @@ bool be_standin::askOnDisplay(const AlertLook &alert, int32 &answer)
 	}
 	XFreePixmap(display, buffer);
 	XDestroyWindow(display, window);
-	be_standin::closeViewFont(display, font);
+	be_standin::close_view_font(display, font);
 	XFlush(display);
 	return true;
 }

@@ -21,7 +21,7 @@ struct AlertLook {
 // Shows the alert through a connection of the calling thread's own and waits for the answer:
 // the index of the button clicked, the last one for Return. False when the display cannot be
 // reached.
-bool askOnDisplay(const AlertLook &alert, int32 &answer);
+bool ask_on_display(const AlertLook &alert, int32 &answer);
 
 } // namespace be_standin
 

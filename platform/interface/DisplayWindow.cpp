@@ -42,7 +42,7 @@ be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
 
 be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look)
 {
-	Connection connection = connectToDisplay();
+	Connection connection = connect_to_display();
 	if (!connection) {
 		fprintf(stderr, "cannot reach the X display for the window \"%s\"\n", look.title.c_str());
 		return NULL;
@@ -59,18 +59,18 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	                          pixels(look.frame.top), static_cast<unsigned>(p->width),
 	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
 	                          CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
-	p->font = openViewFont(display);
+	p->font = open_view_font(display);
 	p->connection = std::move(connection);
 	DisplayWindow *window = new DisplayWindow(p);
 	p->applied = look;
-	nameWindow(display, p->window, look.title, look.dialog);
-	hintSize(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
-	         look.maxHeight);
-	hintFunctions(display, p->window,
-	              (look.flags & B_NOT_RESIZABLE) == 0 &&
-	                  (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
-	                      (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
-	              (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
+	name_window(display, p->window, look.title, look.dialog);
+	hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
+	          look.maxHeight);
+	hint_functions(display, p->window,
+	               (look.flags & B_NOT_RESIZABLE) == 0 &&
+	                   (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
+	                       (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
+	               (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
 	XMapWindow(display, p->window);
 	XFlush(display);
 	return window;
@@ -82,7 +82,7 @@ be_standin::DisplayWindow::~DisplayWindow()
 	Display *display = p->connection.get();
 	if (p->buffer != 0)
 		XFreePixmap(display, p->buffer);
-	closeViewFont(display, p->font);
+	close_view_font(display, p->font);
 	XDestroyWindow(display, p->window);
 	XFlush(display);
 	delete p;
@@ -110,7 +110,7 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			}
 			break;
 		case ClientMessage:
-			if (isCloseRequest(display, event))
+			if (is_close_request(display, event))
 				closeAsked = true;
 			break;
 		default:
@@ -129,8 +129,8 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	WindowLook &was = p->applied;
 	if (look.minWidth != was.minWidth || look.maxWidth != was.maxWidth ||
 	    look.minHeight != was.minHeight || look.maxHeight != was.maxHeight)
-		hintSize(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
-		         look.maxHeight);
+		hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
+		          look.maxHeight);
 	const int width = span(look.frame.left, look.frame.right);
 	const int height = span(look.frame.top, look.frame.bottom);
 	if (look.frame.left != was.frame.left || look.frame.top != was.frame.top)
@@ -142,7 +142,7 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 		p->height = height;
 	}
 	if (look.activations != was.activations)
-		bringToFront(display, p->window);
+		bring_to_front(display, p->window);
 	was = look;
 	XFlush(display);
 }

@@ -9,16 +9,16 @@
 namespace
 {
 
-void resetInterface()
+void reset_interface()
 {
-	be_standin::resetJournal();
-	be_standin::resetAnswers();
-	be_standin::resetScreen();
-	be_standin::resetControlHeights();
-	be_standin::resetDisplay();
+	be_standin::reset_journal();
+	be_standin::reset_answers();
+	be_standin::reset_screen();
+	be_standin::reset_control_heights();
+	be_standin::reset_display();
 }
 
 // Registered when libbe is loaded, before any test can call reset().
-const bool gRegistered = (be_standin::addResetHook(resetInterface), true);
+const bool gRegistered = (be_standin::add_reset_hook(reset_interface), true);
 
 } // namespace

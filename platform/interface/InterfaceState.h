@@ -5,8 +5,8 @@
 namespace be_standin
 {
 
-void resetAnswers();
-void resetScreen();
+void reset_answers();
+void reset_screen();
 
 } // namespace be_standin
 

@@ -29,7 +29,7 @@ JournalState &journal()
 }
 
 // Opens path for appending; the caller holds the lock.
-void openJournal(JournalState &j, const char *path)
+void open_journal(JournalState &j, const char *path)
 {
 	if (j.fd >= 0)
 		close(j.fd);
@@ -45,12 +45,12 @@ void openJournal(JournalState &j, const char *path)
 void configure(JournalState &j)
 {
 	if (!j.configured)
-		openJournal(j, getenv("BE_JOURNAL"));
+		open_journal(j, getenv("BE_JOURNAL"));
 }
 
 } // namespace
 
-std::string be_standin::jsonString(const char *text)
+std::string be_standin::json_string(const char *text)
 {
 	std::string out = "\"";
 	if (text == NULL)
@@ -102,7 +102,7 @@ std::string be_standin::jsonString(const char *text)
 	return out + "\"";
 }
 
-std::string be_standin::jsonNumber(double value)
+std::string be_standin::json_number(double value)
 {
 	if (!isfinite(value))
 		return "null";
@@ -123,31 +123,31 @@ std::string be_standin::jsonNumber(double value)
 
 be_standin::JsonObject &be_standin::JsonObject::string(const char *key, const char *value)
 {
-	return raw(key, jsonString(value));
+	return raw(key, json_string(value));
 }
 
 be_standin::JsonObject &be_standin::JsonObject::number(const char *key, double value)
 {
-	return raw(key, jsonNumber(value));
+	return raw(key, json_number(value));
 }
 
 be_standin::JsonObject &be_standin::JsonObject::raw(const char *key, const std::string &value)
 {
 	if (fText.size() > 1)
 		fText += ",";
-	fText += jsonString(key);
+	fText += json_string(key);
 	fText += ":";
 	fText += value;
 	return *this;
 }
 
-std::string be_standin::jsonRect(float left, float top, float right, float bottom)
+std::string be_standin::json_rect(float left, float top, float right, float bottom)
 {
-	return "[" + jsonNumber(left) + "," + jsonNumber(top) + "," + jsonNumber(right) + "," +
-	       jsonNumber(bottom) + "]";
+	return "[" + json_number(left) + "," + json_number(top) + "," + json_number(right) + "," +
+	       json_number(bottom) + "]";
 }
 
-bool be_standin::journalActive()
+bool be_standin::journal_active()
 {
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);
@@ -155,7 +155,7 @@ bool be_standin::journalActive()
 	return j.fd >= 0;
 }
 
-void be_standin::journalWrite(const JsonObject &line)
+void be_standin::journal_write(const JsonObject &line)
 {
 	const std::string text = line.text() + "\n";
 	JournalState &j = journal();
@@ -175,16 +175,16 @@ void be_standin::journalWrite(const JsonObject &line)
 	}
 }
 
-void be_standin::resetJournal()
+void be_standin::reset_journal()
 {
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);
-	openJournal(j, NULL);
+	open_journal(j, NULL);
 }
 
 void be_testing::setJournal(const char *path)
 {
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);
-	openJournal(j, path);
+	open_journal(j, path);
 }

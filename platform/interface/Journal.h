@@ -19,8 +19,8 @@
 namespace be_standin
 {
 
-std::string jsonString(const char *text);
-std::string jsonNumber(double value);
+std::string json_string(const char *text);
+std::string json_number(double value);
 
 // A JSON object under construction, its fields in the order they are added.
 class JsonObject
@@ -47,13 +47,13 @@ public:
 };
 
 // A rectangle as [left,top,right,bottom].
-std::string jsonRect(float left, float top, float right, float bottom);
+std::string json_rect(float left, float top, float right, float bottom);
 
 // Whether a journal is being written: set by setJournal, else by BE_JOURNAL.
-bool journalActive();
+bool journal_active();
 // Appends the line, whole, and flushes it; safe from any thread.
-void journalWrite(const JsonObject &line);
-void resetJournal();
+void journal_write(const JsonObject &line);
+void reset_journal();
 
 } // namespace be_standin
 

@@ -41,7 +41,7 @@ Heights &heights()
 
 } // namespace
 
-float be_standin::plainStringWidth(const char *string, int32 length)
+float be_standin::plain_string_width(const char *string, int32 length)
 {
 	if (string == NULL || length <= 0)
 		return 0;
@@ -60,7 +60,7 @@ float be_standin::plainStringWidth(const char *string, int32 length)
 	return static_cast<float>(units * gSize.load()) / 1000.0f;
 }
 
-float be_standin::controlHeight(const char *className, float fallback)
+float be_standin::control_height(const char *className, float fallback)
 {
 	Heights &h = heights();
 	std::lock_guard<std::mutex> guard(h.lock);
@@ -72,7 +72,7 @@ float be_standin::controlHeight(const char *className, float fallback)
 	return height;
 }
 
-void be_standin::resetControlHeights()
+void be_standin::reset_control_heights()
 {
 	Heights &h = heights();
 	std::lock_guard<std::mutex> guard(h.lock);

@@ -21,12 +21,12 @@ const float kStatusBarBarHeight = 16;
 // The width of the first length bytes of string (up to a NUL): every character has a fixed
 // width close to a 12-point sans face; a character beyond ASCII counts once, whatever its length
 // in UTF-8, with the width of a digit, and so does each byte that is not UTF-8 (drawn as '?').
-float plainStringWidth(const char *string, int32 length);
+float plain_string_width(const char *string, int32 length);
 
 // The height that the next control of className takes: one queued by a test, else fallback.
-float controlHeight(const char *className, float fallback);
+float control_height(const char *className, float fallback);
 // Also puts the font back to its default size.
-void resetControlHeights();
+void reset_control_heights();
 
 } // namespace be_standin
 

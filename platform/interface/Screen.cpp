@@ -24,14 +24,14 @@ struct ScreenSize {
 	int32 height = 768;
 };
 
-ScreenSize &screenSize()
+ScreenSize &screen_size()
 {
 	static ScreenSize *instance = new ScreenSize;
 	return *instance;
 }
 
 // "WxH" with both numbers positive; anything else leaves the default, with a word on stderr.
-void readEnvironment(ScreenSize &s)
+void read_environment(ScreenSize &s)
 {
 	s.environmentRead = true;
 	const char *text = getenv("BE_SCREEN");
@@ -59,10 +59,10 @@ BScreen::BScreen(screen_id id) : fFrame(), fValid(id.id == B_MAIN_SCREEN_ID.id)
 	int32 width;
 	int32 height;
 	{
-		ScreenSize &s = screenSize();
+		ScreenSize &s = screen_size();
 		std::lock_guard<std::mutex> guard(s.lock);
 		if (!s.environmentRead)
-			readEnvironment(s);
+			read_environment(s);
 		width = s.width;
 		height = s.height;
 		if (s.fixed) {
@@ -70,7 +70,7 @@ BScreen::BScreen(screen_id id) : fFrame(), fValid(id.id == B_MAIN_SCREEN_ID.id)
 			return;
 		}
 	}
-	be_standin::displayScreenSize(width, height);
+	be_standin::display_screen_size(width, height);
 	fFrame = BRect(0, 0, width - 1, height - 1);
 }
 
@@ -91,9 +91,9 @@ BRect BScreen::Frame()
 	return fFrame;
 }
 
-void be_standin::resetScreen()
+void be_standin::reset_screen()
 {
-	ScreenSize &s = screenSize();
+	ScreenSize &s = screen_size();
 	std::lock_guard<std::mutex> guard(s.lock);
 	s.environmentRead = true;
 	s.fixed = false;
@@ -105,7 +105,7 @@ void be_testing::setScreen(int32 width, int32 height)
 {
 	if (width <= 0 || height <= 0)
 		return;
-	ScreenSize &s = screenSize();
+	ScreenSize &s = screen_size();
 	std::lock_guard<std::mutex> guard(s.lock);
 	s.environmentRead = true;
 	s.fixed = true;

@@ -15,16 +15,16 @@
 namespace
 {
 
-BRect withOwnHeight(BRect frame)
+BRect with_own_height(BRect frame)
 {
 	frame.bottom =
-	    frame.top + be_standin::controlHeight("BStatusBar", be_standin::fontLineHeight() +
-	                                                            be_standin::kStatusBarGap +
-	                                                            be_standin::kStatusBarBarHeight);
+	    frame.top + be_standin::control_height("BStatusBar", be_standin::font_line_height() +
+	                                                             be_standin::kStatusBarGap +
+	                                                             be_standin::kStatusBarBarHeight);
 	return frame;
 }
 
-char *copyOf(const char *text)
+char *copy_of(const char *text)
 {
 	return strdup(text != NULL ? text : "");
 }
@@ -44,9 +44,9 @@ void replace(char **field, const char *text)
 } // namespace
 
 BStatusBar::BStatusBar(BRect frame, const char *name, const char *label, const char *trailingLabel)
-    : BView(withOwnHeight(frame), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fValue(0),
-      fMax(100), fLabel(copyOf(label)), fTrailingLabel(copyOf(trailingLabel)), fText(copyOf("")),
-      fTrailingText(copyOf(""))
+    : BView(with_own_height(frame), name, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW), fValue(0),
+      fMax(100), fLabel(copy_of(label)), fTrailingLabel(copy_of(trailingLabel)), fText(copy_of("")),
+      fTrailingText(copy_of(""))
 {
 }
 
@@ -77,9 +77,9 @@ void BStatusBar::Reset(const char *label, const char *trailingLabel)
 {
 	fValue = 0;
 	free(fLabel);
-	fLabel = copyOf(label);
+	fLabel = copy_of(label);
 	free(fTrailingLabel);
-	fTrailingLabel = copyOf(trailingLabel);
+	fTrailingLabel = copy_of(trailingLabel);
 	replace(&fText, "");
 	replace(&fTrailingText, "");
 	if (Window() != NULL)
@@ -102,12 +102,12 @@ void BStatusBar::_Changed()
 	BWindow *window = Window();
 	if (window == NULL)
 		return;
-	if (window->_Shown() && be_standin::journalActive())
-		be_standin::journalWrite(be_standin::JsonLine("bar")
-		                             .string("label", fLabel)
-		                             .number("value", fValue)
-		                             .number("max", fMax)
-		                             .string("trailing", fTrailingText));
+	if (window->_Shown() && be_standin::journal_active())
+		be_standin::journal_write(be_standin::JsonLine("bar")
+		                              .string("label", fLabel)
+		                              .number("value", fValue)
+		                              .number("max", fMax)
+		                              .string("trailing", fTrailingText));
 	window->_ContentChanged();
 }
 

@@ -44,7 +44,7 @@ const char *BStringView::_ClassName() const
 void BStringView::_DrawOn(be_standin::Surface &surface, BRect frame)
 {
 	BView::_DrawOn(surface, frame);
-	surface.drawText(be_standin::centredLine(frame, surface.lineHeight()), fText,
+	surface.drawText(be_standin::centred_line(frame, surface.lineHeight()), fText,
 	                 be_standin::kTextBlack, false);
 }
 

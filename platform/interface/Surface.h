@@ -34,7 +34,7 @@ public:
 };
 
 // The line of text height high centred in area, from its left edge to its right.
-inline BRect centredLine(BRect area, float height)
+inline BRect centred_line(BRect area, float height)
 {
 	float top = area.top + (area.Height() + 1 - height) / 2;
 	if (top < area.top)

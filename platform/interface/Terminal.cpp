@@ -33,7 +33,7 @@ Panel &panel()
 	return *instance;
 }
 
-void writeAll(const std::string &text)
+void write_all(const std::string &text)
 {
 	size_t done = 0;
 	while (done < text.size()) {
@@ -46,7 +46,7 @@ void writeAll(const std::string &text)
 	}
 }
 
-bool screenSize(int &rows, int &columns)
+bool screen_size(int &rows, int &columns)
 {
 	struct winsize size;
 	if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
@@ -57,7 +57,7 @@ bool screenSize(int &rows, int &columns)
 }
 
 // Clears the kept rows and gives them back to scrolling; the caller holds the lock.
-void giveRowsBack(Panel &p)
+void give_rows_back(Panel &p)
 {
 	if (p.keptRows == 0)
 		return;
@@ -68,12 +68,12 @@ void giveRowsBack(Panel &p)
 		out += move;
 	}
 	out += "\033[r\0338";
-	writeAll(out);
+	write_all(out);
 	p.keptRows = 0;
 }
 
 // A signal that ends the program must not leave the terminal with rows that never scroll.
-void onSignal(int signal)
+void on_signal(int signal)
 {
 	static const char kGiveBack[] = "\0337\033[r\0338\n";
 	ssize_t written = write(STDERR_FILENO, kGiveBack, sizeof kGiveBack - 1);
@@ -82,24 +82,24 @@ void onSignal(int signal)
 	raise(signal);
 }
 
-void hookSignals()
+void hook_signals()
 {
 	for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
 		struct sigaction old;
 		if (sigaction(signal, NULL, &old) != 0 || old.sa_handler != SIG_DFL)
 			continue; // the program handles it itself
 		struct sigaction ours = {};
-		ours.sa_handler = onSignal;
+		ours.sa_handler = on_signal;
 		sigemptyset(&ours.sa_mask);
 		sigaction(signal, &ours, NULL);
 	}
 }
 
-void atExit()
+void at_exit()
 {
 	Panel &p = panel();
 	std::lock_guard<std::mutex> guard(p.lock);
-	giveRowsBack(p);
+	give_rows_back(p);
 }
 
 void redraw(Panel &p)
@@ -109,9 +109,9 @@ void redraw(Panel &p)
 		total += box.second.size();
 	int rows = 0;
 	int columns = 0;
-	const bool sized = screenSize(rows, columns);
+	const bool sized = screen_size(rows, columns);
 	if (total == 0 || !sized || static_cast<int>(total) + 2 > rows) {
-		giveRowsBack(p);
+		give_rows_back(p);
 		return;
 	}
 	char move[48];
@@ -119,7 +119,7 @@ void redraw(Panel &p)
 	if (p.keptRows != static_cast<int>(total) || p.screenRows != rows) {
 		if (p.screenRows != rows)
 			p.keptRows = 0; // the old rows moved with the resize; just start over
-		giveRowsBack(p);
+		give_rows_back(p);
 		// Make room by scrolling what is there up, then keep the bottom rows out of scrolling.
 		out.append(total, '\n');
 		snprintf(move, sizeof move, "\033[%zuA\0337\033[1;%dr\0338", total,
@@ -129,8 +129,8 @@ void redraw(Panel &p)
 		p.screenRows = rows;
 		if (!p.exitHook) {
 			p.exitHook = true;
-			atexit(atExit);
-			hookSignals();
+			atexit(at_exit);
+			hook_signals();
 		}
 	}
 	out += "\0337";
@@ -143,24 +143,24 @@ void redraw(Panel &p)
 		}
 	}
 	out += "\0338";
-	writeAll(out);
+	write_all(out);
 }
 
 } // namespace
 
-bool be_standin::personAtTerminal()
+bool be_standin::person_at_terminal()
 {
 	return isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
 }
 
-int be_standin::terminalColumns()
+int be_standin::terminal_columns()
 {
 	int rows = 0;
 	int columns = 0;
-	return screenSize(rows, columns) ? columns : 80;
+	return screen_size(rows, columns) ? columns : 80;
 }
 
-void be_standin::terminalShowBox(const void *owner, const std::vector<std::string> &lines)
+void be_standin::terminal_show_box(const void *owner, const std::vector<std::string> &lines)
 {
 	Panel &p = panel();
 	std::lock_guard<std::mutex> guard(p.lock);
@@ -176,7 +176,7 @@ void be_standin::terminalShowBox(const void *owner, const std::vector<std::strin
 	redraw(p);
 }
 
-void be_standin::terminalRemoveBox(const void *owner)
+void be_standin::terminal_remove_box(const void *owner)
 {
 	Panel &p = panel();
 	std::lock_guard<std::mutex> guard(p.lock);
@@ -189,14 +189,14 @@ void be_standin::terminalRemoveBox(const void *owner)
 	}
 }
 
-void be_standin::terminalWrite(const std::string &text)
+void be_standin::terminal_write(const std::string &text)
 {
 	Panel &p = panel();
 	std::lock_guard<std::mutex> guard(p.lock);
-	writeAll(text);
+	write_all(text);
 }
 
-bool be_standin::terminalReadLine(std::string &line)
+bool be_standin::terminal_read_line(std::string &line)
 {
 	line.clear();
 	for (;;) {
@@ -234,7 +234,7 @@ void be_standin::TerminalSurface::drawText(BRect line, const char *text, rgb_col
 {
 	(void)color;
 	Piece piece = {line.top, column(line.left), column(line.right + 1),
-	               printableText(text, static_cast<size_t>(fColumns)), alignRight};
+	               printable_text(text, static_cast<size_t>(fColumns)), alignRight};
 	fPieces.push_back(piece);
 }
 
@@ -260,7 +260,7 @@ void be_standin::TerminalSurface::drawBar(BRect bar, float fraction, rgb_color f
 
 float be_standin::TerminalSurface::textWidth(const char *text)
 {
-	return text != NULL ? plainStringWidth(text, static_cast<int32>(strlen(text))) : 0;
+	return text != NULL ? plain_string_width(text, static_cast<int32>(strlen(text))) : 0;
 }
 
 float be_standin::TerminalSurface::lineHeight()

@@ -11,20 +11,20 @@ namespace be_standin
 {
 
 // Standard input and standard error are both terminals: a person can answer an alert.
-bool personAtTerminal();
+bool person_at_terminal();
 // The terminal's width in columns, 80 when it cannot be had.
-int terminalColumns();
+int terminal_columns();
 
 // Shows owner's box (or replaces it) in the rows kept at the bottom of the terminal; other
 // output scrolls above them, so it never runs through a box.
-void terminalShowBox(const void *owner, const std::vector<std::string> &lines);
+void terminal_show_box(const void *owner, const std::vector<std::string> &lines);
 // Clears owner's box; the last box gone gives the rows back.
-void terminalRemoveBox(const void *owner);
+void terminal_remove_box(const void *owner);
 
 // Writes text to standard error without splitting a box's drawing.
-void terminalWrite(const std::string &text);
+void terminal_write(const std::string &text);
 // Reads one line of standard input, without its newline; false at the end of the input.
-bool terminalReadLine(std::string &line);
+bool terminal_read_line(std::string &line);
 
 // Lays out what the views of a window width units wide draw as rows of columns characters:
 // what lies at about one height goes into one row, each piece at the column that its x takes

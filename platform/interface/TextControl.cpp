@@ -15,11 +15,11 @@
 namespace
 {
 
-BRect withOwnHeight(BRect frame)
+BRect with_own_height(BRect frame)
 {
 	frame.bottom =
-	    frame.top + be_standin::controlHeight("BTextControl", be_standin::fontLineHeight() +
-	                                                              be_standin::kTextControlExtra);
+	    frame.top + be_standin::control_height("BTextControl", be_standin::font_line_height() +
+	                                                               be_standin::kTextControlExtra);
 	return frame;
 }
 
@@ -28,7 +28,7 @@ BRect withOwnHeight(BRect frame)
 BTextControl::BTextControl(BRect frame, const char *name, const char *label,
                            const char *initialText, BMessage *message, uint32 resizingMode,
                            uint32 flags)
-    : BControl(withOwnHeight(frame), name, label, message, resizingMode, flags),
+    : BControl(with_own_height(frame), name, label, message, resizingMode, flags),
       fText(strdup(initialText != NULL ? initialText : "")),
       // Without a label the text box takes the whole width; with one it begins halfway.
       fDivider(label != NULL && label[0] != '\0' ? frame.Width() / 2 : 0)
@@ -52,8 +52,8 @@ void BTextControl::SetText(const char *text)
 	BWindow *window = Window();
 	if (window == NULL)
 		return;
-	if (window->_Shown() && be_standin::journalActive())
-		be_standin::journalWrite(
+	if (window->_Shown() && be_standin::journal_active())
+		be_standin::journal_write(
 		    be_standin::JsonLine("text").string("label", Label()).string("text", fText));
 	window->_ContentChanged();
 }
@@ -86,12 +86,12 @@ void BTextControl::_DrawOn(be_standin::Surface &surface, BRect frame)
 	const float height = surface.lineHeight();
 	const float boxLeft = frame.left + fDivider;
 	if (fDivider > 0)
-		surface.drawText(be_standin::centredLine(
+		surface.drawText(be_standin::centred_line(
 		                     BRect(frame.left, frame.top, boxLeft - 1, frame.bottom), height),
 		                 Label(), be_standin::kTextBlack, false);
 	const BRect box(boxLeft, frame.top, frame.right, frame.bottom);
 	surface.drawSunkenBox(box, be_standin::kBoxWhite);
-	surface.drawText(be_standin::centredLine(
+	surface.drawText(be_standin::centred_line(
 	                     BRect(box.left + 3, box.top + 1, box.right - 3, box.bottom - 1), height),
 	                 fText, be_standin::kTextBlack, false);
 }

@@ -52,7 +52,7 @@ size_t be_standin::utf8Characters(const char *text, size_t length)
 	return count;
 }
 
-std::string be_standin::printableText(const char *text, size_t characters)
+std::string be_standin::printable_text(const char *text, size_t characters)
 {
 	std::string out;
 	if (text == NULL)

@@ -19,7 +19,7 @@ size_t utf8Characters(const char *text, size_t length);
 
 // What a line on the terminal or the display may show of text: control characters as blanks,
 // each byte that is not UTF-8 as '?', and no more than characters characters.
-std::string printableText(const char *text, size_t characters = static_cast<size_t>(-1));
+std::string printable_text(const char *text, size_t characters = static_cast<size_t>(-1));
 
 } // namespace be_standin
 

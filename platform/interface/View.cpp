@@ -14,7 +14,7 @@ namespace
 
 // How far an edge moves when the parent grows by delta along the edge's axis: the rule names
 // the parent's edge that it keeps its distance to (far is bottom or right), or its centre.
-float edgeShift(uint32 rule, uint32 far, float delta)
+float edge_shift(uint32 rule, uint32 far, float delta)
 {
 	if (rule == far)
 		return delta;
@@ -120,10 +120,10 @@ void BView::_ParentResized(float dw, float dh)
 {
 	const uint32 mode = fResizingMode;
 	BRect frame = fFrame;
-	frame.top += edgeShift((mode >> 12) & 0xf, _VIEW_BOTTOM_, dh);
-	frame.left += edgeShift((mode >> 8) & 0xf, _VIEW_RIGHT_, dw);
-	frame.bottom += edgeShift((mode >> 4) & 0xf, _VIEW_BOTTOM_, dh);
-	frame.right += edgeShift(mode & 0xf, _VIEW_RIGHT_, dw);
+	frame.top += edge_shift((mode >> 12) & 0xf, _VIEW_BOTTOM_, dh);
+	frame.left += edge_shift((mode >> 8) & 0xf, _VIEW_RIGHT_, dw);
+	frame.bottom += edge_shift((mode >> 4) & 0xf, _VIEW_BOTTOM_, dh);
+	frame.right += edge_shift(mode & 0xf, _VIEW_RIGHT_, dw);
 	const float ownDw = frame.Width() - fFrame.Width();
 	const float ownDh = frame.Height() - fFrame.Height();
 	fFrame = frame;
@@ -180,8 +180,9 @@ rgb_color BView::ViewColor() const
 
 float BView::StringWidth(const char *string) const
 {
-	return string != NULL ? be_standin::fontStringWidth(string, static_cast<int32>(strlen(string)))
-	                      : 0;
+	return string != NULL
+	           ? be_standin::font_string_width(string, static_cast<int32>(strlen(string)))
+	           : 0;
 }
 
 const char *BView::_ClassName() const
@@ -199,12 +200,12 @@ void BView::_DrawOn(be_standin::Surface &surface, BRect frame)
 void BView::_Describe(be_standin::JsonObject &description) const
 {
 	description.string("class", _ClassName())
-	    .raw("frame", be_standin::jsonRect(fFrame.left, fFrame.top, fFrame.right, fFrame.bottom))
+	    .raw("frame", be_standin::json_rect(fFrame.left, fFrame.top, fFrame.right, fFrame.bottom))
 	    .number("mode", fResizingMode)
 	    .number("flags", fFlags);
 	if (fHasViewColor)
-		description.raw("color", "[" + be_standin::jsonNumber(fViewColor.red) + "," +
-		                             be_standin::jsonNumber(fViewColor.green) + "," +
-		                             be_standin::jsonNumber(fViewColor.blue) + "," +
-		                             be_standin::jsonNumber(fViewColor.alpha) + "]");
+		description.raw("color", "[" + be_standin::json_number(fViewColor.red) + "," +
+		                             be_standin::json_number(fViewColor.green) + "," +
+		                             be_standin::json_number(fViewColor.blue) + "," +
+		                             be_standin::json_number(fViewColor.alpha) + "]");
 }

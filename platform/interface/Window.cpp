@@ -30,9 +30,9 @@ std::atomic<uintptr_t> gNextBox{1};
 // is on screen within a frame, and changes that come faster are merged into one drawing.
 const bigtime_t kDisplayFrame = 16000;
 
-std::string jsonRect(BRect r)
+std::string json_rect(BRect r)
 {
-	return be_standin::jsonRect(r.left, r.top, r.right, r.bottom);
+	return be_standin::json_rect(r.left, r.top, r.right, r.bottom);
 }
 
 // The views of a tree, depth first in the order they were added.
@@ -44,13 +44,13 @@ void collect(BView *view, std::vector<BView *> &views)
 }
 
 // Draws view and its children; (x, y) is where its parent's coordinates begin in the window's.
-void drawTree(BView *view, be_standin::Surface &surface, float x, float y)
+void draw_tree(BView *view, be_standin::Surface &surface, float x, float y)
 {
 	BRect frame = view->Frame();
 	frame.OffsetBy(x, y);
 	view->_DrawOn(surface, frame);
 	for (int32 i = 0; i < view->CountChildren(); i++)
-		drawTree(view->ChildAt(i), surface, frame.left, frame.top);
+		draw_tree(view->ChildAt(i), surface, frame.left, frame.top);
 }
 
 } // namespace
@@ -96,8 +96,8 @@ BWindow::~BWindow()
 	_EndLoopFromOutside();
 	fWindow->closing = true;
 	// Shown without a thread (none could be started): it closes here, as nobody else will say so.
-	if (fWindow->shown && Thread() < 0 && be_standin::journalActive())
-		be_standin::journalWrite(
+	if (fWindow->shown && Thread() < 0 && be_standin::journal_active())
+		be_standin::journal_write(
 		    be_standin::JsonLine("window-closed").string("title", fWindow->title.c_str()));
 	std::vector<BView *> children;
 	children.swap(fWindow->children);
@@ -117,7 +117,7 @@ void BWindow::Show()
 	if (w->shown)
 		return;
 	w->shown = true;
-	if (be_standin::journalActive()) {
+	if (be_standin::journal_active()) {
 		std::vector<BView *> views;
 		for (BView *view : w->children)
 			collect(view, views);
@@ -130,35 +130,35 @@ void BWindow::Show()
 			list += entry.text();
 		}
 		list += "]";
-		const std::string limits = "[" + be_standin::jsonNumber(w->minWidth) + "," +
-		                           be_standin::jsonNumber(w->maxWidth) + "," +
-		                           be_standin::jsonNumber(w->minHeight) + "," +
-		                           be_standin::jsonNumber(w->maxHeight) + "]";
-		be_standin::journalWrite(be_standin::JsonLine("window-shown")
-		                             .string("title", w->title.c_str())
-		                             .raw("frame", jsonRect(w->frame))
-		                             .number("type", w->type)
-		                             .number("flags", w->flags)
-		                             .raw("limits", limits)
-		                             .raw("views", list));
+		const std::string limits = "[" + be_standin::json_number(w->minWidth) + "," +
+		                           be_standin::json_number(w->maxWidth) + "," +
+		                           be_standin::json_number(w->minHeight) + "," +
+		                           be_standin::json_number(w->maxHeight) + "]";
+		be_standin::journal_write(be_standin::JsonLine("window-shown")
+		                              .string("title", w->title.c_str())
+		                              .raw("frame", json_rect(w->frame))
+		                              .number("type", w->type)
+		                              .number("flags", w->flags)
+		                              .raw("limits", limits)
+		                              .raw("views", list));
 	}
 	{
 		be_looper_private *p = fPrivate;
 		std::lock_guard<std::mutex> guard(p->mutex);
-		w->kind = be_standin::displayKind();
+		w->kind = be_standin::display_kind();
 		p->draw = [this] { _Draw(); };
 		if (w->kind == be_standin::kDisplayX11) {
 			p->drawInterval = kDisplayFrame;
 			p->dirty = true;
 		} else {
-			p->dirty = be_standin::drawsOnTerminal();
+			p->dirty = be_standin::draws_on_terminal();
 		}
 		const std::string title = w->title;
 		const void *box = w->box;
 		p->ended = [title, box] {
-			be_standin::terminalRemoveBox(box);
-			if (be_standin::journalActive())
-				be_standin::journalWrite(
+			be_standin::terminal_remove_box(box);
+			if (be_standin::journal_active())
+				be_standin::journal_write(
 				    be_standin::JsonLine("window-closed").string("title", title.c_str()));
 		};
 	}
@@ -264,8 +264,8 @@ void BWindow::Activate(bool active)
 	fWindow->activations++;
 	_ContentChanged();
 	Unlock();
-	if (be_standin::journalActive())
-		be_standin::journalWrite(
+	if (be_standin::journal_active())
+		be_standin::journal_write(
 		    be_standin::JsonLine("activate").string("title", fWindow->title.c_str()));
 }
 
@@ -294,7 +294,7 @@ void BWindow::_ContentChanged()
 	be_window_private *w = fWindow;
 	if (!w->shown || w->closing)
 		return;
-	if (w->kind != be_standin::kDisplayX11 && !be_standin::drawsOnTerminal())
+	if (w->kind != be_standin::kDisplayX11 && !be_standin::draws_on_terminal())
 		return;
 	w->changed = true;
 	be_looper_private *p = fPrivate;
@@ -309,7 +309,7 @@ void BWindow::_DrawViews(be_standin::Surface &surface)
 {
 	surface.fillRect(Bounds(), be_standin::kPanelGrey);
 	for (BView *view : fWindow->children)
-		drawTree(view, surface, 0, 0);
+		draw_tree(view, surface, 0, 0);
 }
 
 // Runs on the window's thread with the window locked.
@@ -354,16 +354,16 @@ void BWindow::_DrawOnDisplay()
 void BWindow::_DrawOnTerminal()
 {
 	be_window_private *w = fWindow;
-	if (!be_standin::drawsOnTerminal()) {
-		be_standin::terminalRemoveBox(w->box);
+	if (!be_standin::draws_on_terminal()) {
+		be_standin::terminal_remove_box(w->box);
 		return;
 	}
-	const int width = std::max(24, std::min(be_standin::terminalColumns() - 1, 78));
+	const int width = std::max(24, std::min(be_standin::terminal_columns() - 1, 78));
 	const int inner = width - 4;
 	be_standin::TerminalSurface surface(Bounds().Width() + 1, inner);
 	_DrawViews(surface);
 	std::vector<std::string> lines;
-	std::string top = "+- " + be_standin::printableText(w->title.c_str(), inner - 2) + " ";
+	std::string top = "+- " + be_standin::printable_text(w->title.c_str(), inner - 2) + " ";
 	top += std::string(static_cast<size_t>(width) - 1 -
 	                       be_standin::utf8Characters(top.c_str(), top.size()),
 	                   '-') +
@@ -372,5 +372,5 @@ void BWindow::_DrawOnTerminal()
 	for (const std::string &row : surface.rows())
 		lines.push_back("| " + row + " |");
 	lines.push_back("+" + std::string(static_cast<size_t>(width) - 2, '-') + "+");
-	be_standin::terminalShowBox(w->box, lines);
+	be_standin::terminal_show_box(w->box, lines);
 }

@@ -42,7 +42,7 @@ int pixels(float value)
 
 } // namespace
 
-be_standin::Connection be_standin::connectToDisplay()
+be_standin::Connection be_standin::connect_to_display()
 {
 	// Every window has a connection of its own on its own thread, and the question connection
 	// is shared under a lock; Xlib's own state still needs its locks for that.
@@ -51,25 +51,25 @@ be_standin::Connection be_standin::connectToDisplay()
 	return Connection(XOpenDisplay(NULL));
 }
 
-XftFont *be_standin::openViewFont(Display *display)
+XftFont *be_standin::open_view_font(Display *display)
 {
 	std::lock_guard<std::mutex> guard(gFaces);
 	XftFont *font = XftFontOpenName(display, DefaultScreen(display), kFontPattern);
 	return font != NULL ? font : XftFontOpenName(display, DefaultScreen(display), "sans");
 }
 
-void be_standin::closeViewFont(Display *display, XftFont *font)
+void be_standin::close_view_font(Display *display, XftFont *font)
 {
 	std::lock_guard<std::mutex> guard(gFaces);
 	if (font != NULL)
 		XftFontClose(display, font);
 }
 
-float be_standin::textWidthIn(Display *display, XftFont *font, const char *text, size_t length)
+float be_standin::text_width_in(Display *display, XftFont *font, const char *text, size_t length)
 {
 	if (font == NULL || text == NULL || length == 0)
 		return 0;
-	const std::string shown = printableText(std::string(text, strnlen(text, length)).c_str());
+	const std::string shown = printable_text(std::string(text, strnlen(text, length)).c_str());
 	XGlyphInfo extents;
 	std::lock_guard<std::mutex> guard(gFaces);
 	XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8 *>(shown.data()),
@@ -77,8 +77,8 @@ float be_standin::textWidthIn(Display *display, XftFont *font, const char *text,
 	return extents.xOff;
 }
 
-void be_standin::nameWindow(Display *display, ::Window window, const std::string &title,
-                            bool dialog)
+void be_standin::name_window(Display *display, ::Window window, const std::string &title,
+                             bool dialog)
 {
 	XStoreName(display, window, title.c_str());
 	const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
@@ -93,8 +93,8 @@ void be_standin::nameWindow(Display *display, ::Window window, const std::string
 	XSetWMProtocols(display, window, &close, 1);
 }
 
-void be_standin::hintSize(Display *display, ::Window window, BRect frame, float minWidth,
-                          float maxWidth, float minHeight, float maxHeight)
+void be_standin::hint_size(Display *display, ::Window window, BRect frame, float minWidth,
+                           float maxWidth, float minHeight, float maxHeight)
 {
 	XSizeHints *hints = XAllocSizeHints();
 	if (hints == NULL)
@@ -111,8 +111,8 @@ void be_standin::hintSize(Display *display, ::Window window, BRect frame, float 
 	XFree(hints);
 }
 
-void be_standin::hintFunctions(Display *display, ::Window window, bool resizable, bool zoomable,
-                               bool closable)
+void be_standin::hint_functions(Display *display, ::Window window, bool resizable, bool zoomable,
+                                bool closable)
 {
 	MotifHints hints = {};
 	hints.flags = kMotifFunctions;
@@ -128,14 +128,14 @@ void be_standin::hintFunctions(Display *display, ::Window window, bool resizable
 	                reinterpret_cast<const unsigned char *>(&hints), 5);
 }
 
-bool be_standin::isCloseRequest(Display *display, const XEvent &event)
+bool be_standin::is_close_request(Display *display, const XEvent &event)
 {
 	return event.type == ClientMessage && event.xclient.format == 32 &&
 	       static_cast<Atom>(event.xclient.data.l[0]) ==
 	           XInternAtom(display, "WM_DELETE_WINDOW", False);
 }
 
-void be_standin::bringToFront(Display *display, ::Window window)
+void be_standin::bring_to_front(Display *display, ::Window window)
 {
 	XRaiseWindow(display, window);
 	XEvent event = {};
@@ -203,7 +203,7 @@ void be_standin::XSurface::drawText(BRect line, const char *text, rgb_color colo
 	XftColor *c = colour(color);
 	if (fDraw == NULL || c == NULL || fFont == NULL || text == NULL || text[0] == '\0')
 		return;
-	const std::string shown = printableText(text);
+	const std::string shown = printable_text(text);
 	XRectangle clip;
 	clip.x = static_cast<short>(pixels(line.left));
 	clip.y = static_cast<short>(pixels(line.top));
@@ -244,7 +244,7 @@ void be_standin::XSurface::drawBar(BRect bar, float fraction, rgb_color fill)
 
 float be_standin::XSurface::textWidth(const char *text)
 {
-	return text != NULL ? textWidthIn(fDisplay, fFont, text, strlen(text)) : 0;
+	return text != NULL ? text_width_in(fDisplay, fFont, text, strlen(text)) : 0;
 }
 
 float be_standin::XSurface::lineHeight()

@@ -21,25 +21,26 @@ struct DisplayCloser {
 typedef std::unique_ptr<Display, DisplayCloser> Connection;
 
 // Opens a connection to the server that DISPLAY names, after making Xlib safe for threads.
-Connection connectToDisplay();
+Connection connect_to_display();
 
 // The views' font, a plain sans face of 12 pixels, and its end.
-XftFont *openViewFont(Display *display);
-void closeViewFont(Display *display, XftFont *font);
+XftFont *open_view_font(Display *display);
+void close_view_font(Display *display, XftFont *font);
 
-float textWidthIn(Display *display, XftFont *font, const char *text, size_t length);
+float text_width_in(Display *display, XftFont *font, const char *text, size_t length);
 
 // Names the window (UTF-8 too), says what kind of window it is, and asks the window manager for
 // the close message instead of killing the program.
-void nameWindow(Display *display, ::Window window, const std::string &title, bool dialog);
+void name_window(Display *display, ::Window window, const std::string &title, bool dialog);
 // Size limits and the position as the window manager's hints; a value above 32767 is no limit.
-void hintSize(Display *display, ::Window window, BRect frame, float minWidth, float maxWidth,
-              float minHeight, float maxHeight);
+void hint_size(Display *display, ::Window window, BRect frame, float minWidth, float maxWidth,
+               float minHeight, float maxHeight);
 // Tells the window manager which of moving, resizing, zooming and closing the window offers.
-void hintFunctions(Display *display, ::Window window, bool resizable, bool zoomable, bool closable);
-bool isCloseRequest(Display *display, const XEvent &event);
+void hint_functions(Display *display, ::Window window, bool resizable, bool zoomable,
+                    bool closable);
+bool is_close_request(Display *display, const XEvent &event);
 // Raises the window and asks the window manager to give it the focus.
-void bringToFront(Display *display, ::Window window);
+void bring_to_front(Display *display, ::Window window);
 
 // Draws on a pixmap (or a window) of the display with Xft.
 class XSurface : public Surface

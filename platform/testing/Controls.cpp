@@ -62,12 +62,12 @@ std::atomic<uint32> gModifiers{0};
 
 } // namespace
 
-uint32 be_standin::heldModifiers()
+uint32 be_standin::held_modifiers()
 {
 	return gModifiers.load();
 }
 
-void be_standin::addResetHook(reset_hook hook)
+void be_standin::add_reset_hook(reset_hook hook)
 {
 	Controls &c = controls();
 	std::lock_guard<std::mutex> guard(c.lock);

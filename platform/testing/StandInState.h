@@ -7,11 +7,11 @@
 namespace be_standin
 {
 
-uint32 heldModifiers();
+uint32 held_modifiers();
 
 // Functions that reset() calls too, so that each kit can put its own controls back.
 typedef void (*reset_hook)();
-void addResetHook(reset_hook hook);
+void add_reset_hook(reset_hook hook);
 
 } // namespace be_standin
 
