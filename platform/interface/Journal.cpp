@@ -88,7 +88,7 @@ std::string be_standin::json_string(const char *text)
 			p++;
 		} else {
 			const size_t length =
-			    be_standin::utf8Sequence(reinterpret_cast<const char *>(p), end - p);
+			    be_standin::utf8_sequence(reinterpret_cast<const char *>(p), end - p);
 			if (length == 0) {
 				snprintf(escape, sizeof escape, "\\udc%02x", c);
 				out += escape;

@@ -50,7 +50,7 @@ float be_standin::plain_string_width(const char *string, int32 length)
 	const size_t available = strnlen(string, static_cast<size_t>(length));
 	for (size_t i = 0; i < available;) {
 		const unsigned char c = static_cast<unsigned char>(string[i]);
-		const size_t step = be_standin::utf8Sequence(string + i, available - i);
+		const size_t step = be_standin::utf8_sequence(string + i, available - i);
 		if (c >= 0x20 && c < 0x7f)
 			units += kAsciiWidths[c - 0x20];
 		else if (c >= 0x80)

@@ -284,7 +284,8 @@ std::vector<std::string> be_standin::TerminalSurface::rows() const
 			std::vector<std::string> characters;
 			const size_t length = piece.text.size();
 			for (size_t at = 0; at < length;) {
-				const size_t step = std::max<size_t>(1, utf8Sequence(&piece.text[at], length - at));
+				const size_t step =
+				    std::max<size_t>(1, utf8_sequence(&piece.text[at], length - at));
 				characters.push_back(piece.text.substr(at, step));
 				at += step;
 			}

@@ -4,7 +4,7 @@
 #include <stdint.h>
 #include <string.h>
 
-size_t be_standin::utf8Sequence(const char *text, size_t available)
+size_t be_standin::utf8_sequence(const char *text, size_t available)
 {
 	if (text == NULL || available == 0)
 		return 0;
@@ -40,12 +40,12 @@ size_t be_standin::utf8Sequence(const char *text, size_t available)
 	return length;
 }
 
-size_t be_standin::utf8Characters(const char *text, size_t length)
+size_t be_standin::utf8_characters(const char *text, size_t length)
 {
 	size_t count = 0;
 	size_t at = 0;
 	while (at < length && text[at] != '\0') {
-		const size_t step = utf8Sequence(text + at, length - at);
+		const size_t step = utf8_sequence(text + at, length - at);
 		at += step == 0 ? 1 : step;
 		count++;
 	}
@@ -61,7 +61,7 @@ std::string be_standin::printable_text(const char *text, size_t characters)
 	size_t at = 0;
 	for (size_t shown = 0; at < length && shown < characters; shown++) {
 		const unsigned char c = static_cast<unsigned char>(text[at]);
-		const size_t step = utf8Sequence(text + at, length - at);
+		const size_t step = utf8_sequence(text + at, length - at);
 		if (c < 0x20 || c == 0x7f)
 			out += ' ';
 		else if (step == 0)

@@ -12,10 +12,10 @@ namespace be_standin
 // when the bytes there begin none: a stray continuation byte, a cut-off or overlong sequence, an
 // encoded surrogate, anything above U+10FFFF. It reads no byte past the first that does not
 // continue the sequence (a terminating NUL ends it too), and never past available.
-size_t utf8Sequence(const char *text, size_t available);
+size_t utf8_sequence(const char *text, size_t available);
 
 // Characters of the first length bytes of text, up to a NUL; an invalid byte counts as one.
-size_t utf8Characters(const char *text, size_t length);
+size_t utf8_characters(const char *text, size_t length);
 
 // What a line on the terminal or the display may show of text: control characters as blanks,
 // each byte that is not UTF-8 as '?', and no more than characters characters.

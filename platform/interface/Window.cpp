@@ -365,7 +365,7 @@ void BWindow::_DrawOnTerminal()
 	std::vector<std::string> lines;
 	std::string top = "+- " + be_standin::printable_text(w->title.c_str(), inner - 2) + " ";
 	top += std::string(static_cast<size_t>(width) - 1 -
-	                       be_standin::utf8Characters(top.c_str(), top.size()),
+	                       be_standin::utf8_characters(top.c_str(), top.size()),
 	                   '-') +
 	       "+";
 	lines.push_back(top);
