@@ -31,13 +31,32 @@ const unsigned long kMotifMinimize = 8;
 const unsigned long kMotifMaximize = 16;
 const unsigned long kMotifClose = 32;
 
-// Xft shares each font file's FreeType face among all connections without a lock of its own, so
-// every use of a face (opening, measuring, drawing text) takes this one.
-std::mutex gFaces;
+// Xft keeps what it knows of every connection in one list for the whole process, which it
+// reorders at each look-up (drawing a rectangle looks up too) and changes when a connection
+// closes, and it shares each font file's FreeType face among all connections; none of that has a
+// lock of its own. Every call into Xft, and every close of a connection, takes this one.
+std::mutex gXft;
 
 int pixels(float value)
 {
 	return static_cast<int>(floorf(value));
+}
+
+// The width of text as Xft draws it; the caller holds gXft.
+float measured_width(Display *display, XftFont *font, const std::string &text)
+{
+	XGlyphInfo extents;
+	XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8 *>(text.data()),
+	                   static_cast<int>(text.size()), &extents);
+	return extents.xOff;
+}
+
+XftDraw *create_draw(Display *display, Drawable target)
+{
+	const int screen = DefaultScreen(display);
+	std::lock_guard<std::mutex> guard(gXft);
+	return XftDrawCreate(display, target, DefaultVisual(display, screen),
+	                     DefaultColormap(display, screen));
 }
 
 } // namespace
@@ -51,16 +70,22 @@ be_standin::Connection be_standin::connect_to_display()
 	return Connection(XOpenDisplay(NULL));
 }
 
+void be_standin::close_display(Display *display)
+{
+	std::lock_guard<std::mutex> guard(gXft);
+	XCloseDisplay(display);
+}
+
 XftFont *be_standin::open_view_font(Display *display)
 {
-	std::lock_guard<std::mutex> guard(gFaces);
+	std::lock_guard<std::mutex> guard(gXft);
 	XftFont *font = XftFontOpenName(display, DefaultScreen(display), kFontPattern);
 	return font != NULL ? font : XftFontOpenName(display, DefaultScreen(display), "sans");
 }
 
 void be_standin::close_view_font(Display *display, XftFont *font)
 {
-	std::lock_guard<std::mutex> guard(gFaces);
+	std::lock_guard<std::mutex> guard(gXft);
 	if (font != NULL)
 		XftFontClose(display, font);
 }
@@ -70,11 +95,8 @@ float be_standin::text_width_in(Display *display, XftFont *font, const char *tex
 	if (font == NULL || text == NULL || length == 0)
 		return 0;
 	const std::string shown = printable_text(std::string(text, strnlen(text, length)).c_str());
-	XGlyphInfo extents;
-	std::lock_guard<std::mutex> guard(gFaces);
-	XftTextExtentsUtf8(display, font, reinterpret_cast<const FcChar8 *>(shown.data()),
-	                   static_cast<int>(shown.size()), &extents);
-	return extents.xOff;
+	std::lock_guard<std::mutex> guard(gXft);
+	return measured_width(display, font, shown);
 }
 
 void be_standin::name_window(Display *display, ::Window window, const std::string &title,
@@ -150,15 +172,14 @@ void be_standin::bring_to_front(Display *display, ::Window window)
 }
 
 be_standin::XSurface::XSurface(Display *display, Drawable target, XftFont *font)
-    : fDisplay(display), fFont(font),
-      fDraw(XftDrawCreate(display, target, DefaultVisual(display, DefaultScreen(display)),
-                          DefaultColormap(display, DefaultScreen(display))))
+    : fDisplay(display), fFont(font), fDraw(create_draw(display, target))
 {
 }
 
 be_standin::XSurface::~XSurface()
 {
 	const int screen = DefaultScreen(fDisplay);
+	std::lock_guard<std::mutex> guard(gXft);
 	for (auto &entry : fColours)
 		XftColorFree(fDisplay, DefaultVisual(fDisplay, screen), DefaultColormap(fDisplay, screen),
 		             &entry.second);
@@ -166,6 +187,7 @@ be_standin::XSurface::~XSurface()
 		XftDrawDestroy(fDraw);
 }
 
+// The caller holds gXft.
 XftColor *be_standin::XSurface::colour(rgb_color color)
 {
 	const uint32 key = (color.red << 16) | (color.green << 8) | color.blue;
@@ -192,16 +214,18 @@ void be_standin::XSurface::fillRect(BRect rect, rgb_color color)
 	const int top = pixels(rect.top);
 	const int width = pixels(rect.right) - left + 1;
 	const int height = pixels(rect.bottom) - top + 1;
+	if (fDraw == NULL || width <= 0 || height <= 0)
+		return;
+	std::lock_guard<std::mutex> guard(gXft);
 	XftColor *c = colour(color);
-	if (fDraw == NULL || c == NULL || width <= 0 || height <= 0)
+	if (c == NULL)
 		return;
 	XftDrawRect(fDraw, c, left, top, static_cast<unsigned>(width), static_cast<unsigned>(height));
 }
 
 void be_standin::XSurface::drawText(BRect line, const char *text, rgb_color color, bool alignRight)
 {
-	XftColor *c = colour(color);
-	if (fDraw == NULL || c == NULL || fFont == NULL || text == NULL || text[0] == '\0')
+	if (fDraw == NULL || fFont == NULL || text == NULL || text[0] == '\0')
 		return;
 	const std::string shown = printable_text(text);
 	XRectangle clip;
@@ -209,11 +233,13 @@ void be_standin::XSurface::drawText(BRect line, const char *text, rgb_color colo
 	clip.y = static_cast<short>(pixels(line.top));
 	clip.width = static_cast<unsigned short>(std::max(0, pixels(line.right) - clip.x + 1));
 	clip.height = static_cast<unsigned short>(std::max(0, pixels(line.bottom) - clip.y + 1));
+	std::lock_guard<std::mutex> guard(gXft);
+	XftColor *c = colour(color);
+	if (c == NULL)
+		return;
+	const float x =
+	    alignRight ? line.right + 1 - measured_width(fDisplay, fFont, shown) : line.left;
 	XftDrawSetClipRectangles(fDraw, 0, 0, &clip, 1);
-	float x = line.left;
-	if (alignRight)
-		x = line.right + 1 - textWidth(shown.c_str());
-	std::lock_guard<std::mutex> guard(gFaces);
 	XftDrawStringUtf8(fDraw, c, fFont, pixels(x), pixels(line.top) + fFont->ascent,
 	                  reinterpret_cast<const FcChar8 *>(shown.data()),
 	                  static_cast<int>(shown.size()));

@@ -14,8 +14,11 @@
 namespace be_standin
 {
 
+// Closes the connection under the lock of Xft's shared state (see XSupport.cpp).
+void close_display(Display *display);
+
 struct DisplayCloser {
-	void operator()(Display *display) const { XCloseDisplay(display); }
+	void operator()(Display *display) const { close_display(display); }
 };
 // One connection to the server, used on one thread only (or under one lock).
 typedef std::unique_ptr<Display, DisplayCloser> Connection;
@@ -55,8 +58,6 @@ public:
 	void drawBar(BRect bar, float fraction, rgb_color fill) override;
 	float textWidth(const char *text) override;
 	float lineHeight() override;
-
-	XftDraw *draw() const { return fDraw; }
 
 private:
 	XftColor *colour(rgb_color color);
