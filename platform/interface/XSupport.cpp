@@ -5,6 +5,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrender.h>
 
 #include <algorithm>
 #include <math.h>
@@ -67,7 +68,19 @@ be_standin::Connection be_standin::connect_to_display()
 	// is shared under a lock; Xlib's own state still needs its locks for that.
 	static std::once_flag once;
 	std::call_once(once, [] { XInitThreads(); });
-	return Connection(XOpenDisplay(NULL));
+	Connection connection(XOpenDisplay(NULL));
+	// Closing a connection runs the hooks of its extensions, the latest first. Xft's frees the
+	// glyphs of the fonts it still keeps through the render extension; had the render
+	// extension's own hook run before, that would bring its entry for the closing connection
+	// back for good, and a later connection made at the same address would send requests from
+	// it. Made known to the render extension first, the connection closes Xft's part first.
+	if (connection) {
+		int event;
+		int error;
+		std::lock_guard<std::mutex> guard(gXft);
+		XRenderQueryExtension(connection.get(), &event, &error);
+	}
+	return connection;
 }
 
 void be_standin::close_display(Display *display)

@@ -363,6 +363,26 @@ TEST_F(DisplayTest, AnActivatedWindowComesToTheFront)
 	ASSERT_EQ(quitAndWait(front.window), B_OK);
 }
 
+// Each window has a connection of its own, made when it is shown and closed when it goes; the
+// connections of later windows, which may take the addresses of earlier ones, work as well.
+TEST_F(DisplayTest, WindowsShownOneAfterAnother)
+{
+	for (int round = 0; round < 4; round++) {
+		const std::string title = "Window " + std::to_string(round + 1);
+		SCOPED_TRACE(title);
+		Shown s = makeShown(title.c_str(), BRect(50, 50, 330, 170));
+		s.window->Show();
+		const ::Window window = waitForWindow(title);
+		ASSERT_NE(window, 0u);
+		EXPECT_TRUE(eventually([&] {
+			Picture picture(fDisplay, window);
+			return picture.ok() && picture.at(2, 2) == (Pixel{230, 230, 230});
+		}));
+		ASSERT_EQ(quitAndWait(s.window), B_OK);
+		ASSERT_TRUE(eventually([&] { return topLevel(title) == 0; }));
+	}
+}
+
 // The width that the views measure is the width drawn, so that dividers fit their labels.
 TEST_F(DisplayTest, WidthsComeFromTheFontThatDraws)
 {
