@@ -126,7 +126,7 @@ bool be_standin::display_screen_size(int32 &width, int32 &height)
 	return true;
 }
 
-uint32 be_standin::displayModifiers()
+uint32 be_standin::display_modifiers()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);

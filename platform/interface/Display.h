@@ -23,7 +23,7 @@ bool draws_on_terminal();
 // From the display's own connection for questions, shared by every thread under one lock.
 bool display_screen_size(int32 &width, int32 &height);
 // The modifier keys held on the display, as the platform's B_*_KEY bits; 0 without a display.
-uint32 displayModifiers();
+uint32 display_modifiers();
 
 // The font of the views: the display's real font with X11, else the plain font of fixed widths.
 float font_string_width(const char *text, int32 length);

@@ -7,5 +7,5 @@
 
 uint32 modifiers()
 {
-	return be_standin::held_modifiers() | be_standin::displayModifiers();
+	return be_standin::held_modifiers() | be_standin::display_modifiers();
 }
