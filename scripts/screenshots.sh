@@ -6,9 +6,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$root/build
-for tool in Xvfb xwininfo import; do
+for tool in Xvfb xwininfo import zip; do
 	command -v "$tool" >/dev/null || {
-		echo "screenshots: $tool is missing (packages xvfb, x11-utils, imagemagick)" >&2
+		echo "screenshots: $tool is missing (packages xvfb, x11-utils, imagemagick, zip)" >&2
 		exit 1
 	}
 done
@@ -50,8 +50,9 @@ window() {
 }
 
 # A run over three entries whose zip takes its time, caught while the second is being archived.
+# The slow zip hands over to the real one by its path: by name it would find itself again.
 mkdir -p "$scratch/bin" "$scratch/Documents"
-printf '#!/bin/sh\nsleep 1\nexec zip "$@"\n' >"$scratch/bin/zip"
+printf '#!/bin/sh\nsleep 1\nexec "%s" "$@"\n' "$(command -v zip)" >"$scratch/bin/zip"
 chmod +x "$scratch/bin/zip"
 for name in notes.txt "holiday photos" report.pdf; do
 	echo "$name" >"$scratch/Documents/$name"
