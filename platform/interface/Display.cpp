@@ -168,9 +168,7 @@ float be_standin::font_line_height()
 {
 	DisplayState &s = state();
 	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
-		return kPlainLineHeight;
-	return s.font->ascent + s.font->descent + 1;
+	return kind_locked(s) == kDisplayX11 ? line_height_of(s.font) : kPlainLineHeight;
 }
 
 float be_standin::font_ascent()

@@ -181,7 +181,6 @@ void draw_alert(be_standin::XSurface &surface, Display *display, Drawable target
 		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight),
 		    alert.buttons[i].c_str(), be_standin::kTextBlack, false);
 	}
-	XFlush(display);
 	draw_icon(display, target, alert.type);
 }
 
@@ -239,9 +238,14 @@ bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 	XMapRaised(display, window);
 	XFlush(display);
 
+	// Drawn once off screen; each exposure shows it again.
 	Pixmap buffer =
 	    XCreatePixmap(display, window, static_cast<unsigned>(width), static_cast<unsigned>(height),
 	                  static_cast<unsigned>(DefaultDepth(display, screen)));
+	{
+		XSurface surface(display, buffer, font);
+		draw_alert(surface, display, buffer, alert, layout);
+	}
 	bool answered = false;
 	::Window pressed = 0;
 	while (!answered) {
@@ -252,17 +256,8 @@ bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 			XSetInputFocus(display, window, RevertToParent, CurrentTime);
 			break;
 		case Expose:
-			if (event.xexpose.count == 0) {
-				{
-					XSurface surface(display, buffer, font);
-					draw_alert(surface, display, buffer, alert, layout);
-				}
-				GC gc = XCreateGC(display, window, 0, NULL);
-				XCopyArea(display, buffer, window, gc, 0, 0, static_cast<unsigned>(width),
-				          static_cast<unsigned>(height), 0, 0);
-				XFreeGC(display, gc);
-				XFlush(display);
-			}
+			if (event.xexpose.count == 0)
+				show_buffer(display, buffer, window, width, height);
 			break;
 		case ButtonPress:
 			pressed = event.xbutton.window;

@@ -5,21 +5,15 @@
 
 #include <InterfaceDefs.h>
 
-#include <math.h>
 #include <stdio.h>
 
 namespace
 {
 
-int pixels(float value)
-{
-	return static_cast<int>(floorf(value));
-}
-
 // A frame's size in pixels: a width of right minus left covers one pixel more.
 int span(float from, float to)
 {
-	const int size = pixels(to) - pixels(from) + 1;
+	const int size = be_standin::pixels(to) - be_standin::pixels(from) + 1;
 	return size > 0 ? size : 1;
 }
 
@@ -164,9 +158,5 @@ void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 		XSurface surface(display, p->buffer, p->font);
 		drawing(surface);
 	}
-	GC gc = XCreateGC(display, p->window, 0, NULL);
-	XCopyArea(display, p->buffer, p->window, gc, 0, 0, static_cast<unsigned>(p->width),
-	          static_cast<unsigned>(p->height), 0, 0);
-	XFreeGC(display, gc);
-	XFlush(display);
+	show_buffer(display, p->buffer, p->window, p->width, p->height);
 }

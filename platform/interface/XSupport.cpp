@@ -1,6 +1,7 @@
 // The X11 backend's shared pieces: the connection, the font, window hints and Xft drawing.
 #include "XSupport.h"
 
+#include "PlainFont.h"
 #include "Utf8.h"
 
 #include <X11/Xatom.h>
@@ -8,7 +9,6 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
-#include <math.h>
 #include <mutex>
 #include <string.h>
 
@@ -37,11 +37,6 @@ const unsigned long kMotifClose = 32;
 // closes, and it shares each font file's FreeType face among all connections; none of that has a
 // lock of its own. Every call into Xft, and every close of a connection, takes this one.
 std::mutex gXft;
-
-int pixels(float value)
-{
-	return static_cast<int>(floorf(value));
-}
 
 // The width of text as Xft draws it; the caller holds gXft.
 float measured_width(Display *display, XftFont *font, const std::string &text)
@@ -110,6 +105,11 @@ float be_standin::text_width_in(Display *display, XftFont *font, const char *tex
 	const std::string shown = printable_text(std::string(text, strnlen(text, length)).c_str());
 	std::lock_guard<std::mutex> guard(gXft);
 	return measured_width(display, font, shown);
+}
+
+float be_standin::line_height_of(XftFont *font)
+{
+	return font != NULL ? font->ascent + font->descent + 1 : kPlainLineHeight;
 }
 
 void be_standin::name_window(Display *display, ::Window window, const std::string &title,
@@ -182,6 +182,16 @@ void be_standin::bring_to_front(Display *display, ::Window window)
 	event.xclient.data.l[1] = CurrentTime;
 	XSendEvent(display, DefaultRootWindow(display), False,
 	           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+void be_standin::show_buffer(Display *display, Pixmap buffer, ::Window window, int width,
+                             int height)
+{
+	GC gc = XCreateGC(display, window, 0, NULL);
+	XCopyArea(display, buffer, window, gc, 0, 0, static_cast<unsigned>(width),
+	          static_cast<unsigned>(height), 0, 0);
+	XFreeGC(display, gc);
+	XFlush(display);
 }
 
 be_standin::XSurface::XSurface(Display *display, Drawable target, XftFont *font)
@@ -288,5 +298,5 @@ float be_standin::XSurface::textWidth(const char *text)
 
 float be_standin::XSurface::lineHeight()
 {
-	return fFont != NULL ? fFont->ascent + fFont->descent + 1 : 14;
+	return line_height_of(fFont);
 }

@@ -7,6 +7,7 @@
 #include <X11/Xft/Xft.h>
 #include <X11/Xlib.h>
 
+#include <math.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +27,19 @@ typedef std::unique_ptr<Display, DisplayCloser> Connection;
 // Opens a connection to the server that DISPLAY names, after making Xlib safe for threads.
 Connection connect_to_display();
 
+// The pixel that a coordinate falls in.
+inline int pixels(float value)
+{
+	return static_cast<int>(floorf(value));
+}
+
 // The views' font, a plain sans face of 12 pixels, and its end.
 XftFont *open_view_font(Display *display);
 void close_view_font(Display *display, XftFont *font);
 
 float text_width_in(Display *display, XftFont *font, const char *text, size_t length);
+// Ascent, descent and a pixel of leading; the plain font's line without a font.
+float line_height_of(XftFont *font);
 
 // Names the window (UTF-8 too), says what kind of window it is, and asks the window manager for
 // the close message instead of killing the program.
@@ -44,6 +53,8 @@ void hint_functions(Display *display, ::Window window, bool resizable, bool zoom
 bool is_close_request(Display *display, const XEvent &event);
 // Raises the window and asks the window manager to give it the focus.
 void bring_to_front(Display *display, ::Window window);
+// Copies what was drawn off screen in buffer onto the window, all at once.
+void show_buffer(Display *display, Pixmap buffer, ::Window window, int width, int height);
 
 // Draws on a pixmap (or a window) of the display with Xft.
 class XSurface : public Surface
