@@ -189,8 +189,10 @@ void draw_alert(be_standin::XSurface &surface, Display *display, Drawable target
 bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 {
 	Connection connection = connect_to_display();
-	if (!connection)
+	if (!connection) {
+		fprintf(stderr, "cannot reach the X display for the alert \"%s\"\n", alert.title.c_str());
 		return false;
+	}
 	Display *display = connection.get();
 	const int screen = DefaultScreen(display);
 	XftFont *font = open_view_font(display);

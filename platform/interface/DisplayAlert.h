@@ -19,8 +19,8 @@ struct AlertLook {
 };
 
 // Shows the alert through a connection of the calling thread's own and waits for the answer:
-// the index of the button clicked, the last one for Return. False when the display cannot be
-// reached.
+// the index of the button clicked, the last one for Return. False, with a word on standard error,
+// when the display cannot be reached.
 bool ask_on_display(const AlertLook &alert, int32 &answer);
 
 } // namespace be_standin

@@ -573,6 +573,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases
 	                         return std::string(info.param.name);
                          });
 
+// The display was there when it was chosen and is gone when the alert asks: standard error says
+// so beside the alert and its answer, the first button, as with nobody to ask.
+TEST_F(DisplayTest, AnAlertThatCannotReachTheDisplaySaysSo)
+{
+	ASSERT_EQ(BScreen(B_MAIN_SCREEN_ID).Frame(),
+	          BRect(0, 0, xserver::Server::kWidth - 1, xserver::Server::kHeight - 1));
+	setenv("DISPLAY", ":65000", 1);
+	const std::string errors = fFolder / "stderr";
+	int32 answer = -1;
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		BAlert *alert = new BAlert("Unreachable", "Asked?", "No", "Yes");
+		answer = alert->Go();
+	}
+	setenv("DISPLAY", xserver::Server::shared().name().c_str(), 1);
+	EXPECT_EQ(answer, 0);
+	const std::string said = scratch::readFile(errors);
+	EXPECT_NE(said.find("cannot reach the X display for the alert \"Unreachable\""),
+	          std::string::npos)
+	    << said;
+	EXPECT_NE(said.find("answer: 0 (No)"), std::string::npos) << said;
+}
+
 TEST_F(DisplayTest, ScriptedAnswersComeBeforeTheDisplay)
 {
 	be_testing::pushAnswer(1);
