@@ -298,6 +298,7 @@ protected:
 		const Result install =
 		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", sPrefix}, "/", {});
 		ASSERT_EQ(install.status, 0) << install.out;
+		sManifest = scratch::readFile(std::string(BUILD_DIR) + "/install_manifest.txt");
 	}
 	static void TearDownTestSuite()
 	{
@@ -333,11 +334,11 @@ protected:
 		return run(argv, folder, settings(extra));
 	}
 
-	static std::string sScratch, sPrefix;
+	static std::string sScratch, sPrefix, sManifest;
 	std::string fRoot, fHome, fHost;
 };
 
-std::string Installed::sScratch, Installed::sPrefix;
+std::string Installed::sScratch, Installed::sPrefix, Installed::sManifest;
 
 TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 {
@@ -381,6 +382,22 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.id + ".nemo_action");
 		EXPECT_EQ(shellWords(keyValue(action, "Nemo Action", "Exec"))[0], fHost) << action;
 	}
+}
+
+// What the manifest names is what an uninstall removes: every file the install laid out.
+TEST_F(Installed, TheManifestNamesEveryInstalledFile)
+{
+	const auto sortedLines = [](const std::string &text) {
+		std::vector<std::string> result;
+		std::istringstream in(text);
+		for (std::string line; std::getline(in, line);)
+			result.push_back(line);
+		std::sort(result.begin(), result.end());
+		return result;
+	};
+	const Result found = run({onPath("find"), sPrefix, "-type", "f"}, "/", {});
+	ASSERT_EQ(found.status, 0) << found.out;
+	EXPECT_EQ(sortedLines(sManifest), sortedLines(found.out));
 }
 
 TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
