@@ -294,11 +294,25 @@ std::string thunarStart()
 	return kNoActions;
 }
 
+// Reads the user's file at path into text; had says whether there is one. False, told, when
+// there is one that cannot be read, which must then be left as it is.
+bool readIfThere(const std::string &path, std::string *text, bool *had)
+{
+	*had = readFile(path, text);
+	const int error = errno;
+	if (*had || !exists(path))
+		return true;
+	warn("leaves %s as it is: cannot read it: %s", path.c_str(), std::strerror(error));
+	return false;
+}
+
 bool mergeThunar(const std::string &host)
 {
 	const std::string path = thunarFile();
 	std::string text;
-	const bool had = readFile(path, &text);
+	bool had = false;
+	if (!readIfThere(path, &text, &had))
+		return false;
 	if (!had || text.find_first_not_of(" \t\r\n") == std::string::npos)
 		text = thunarStart();
 	const mode_t mode = had ? modeOf(path, 0644) : 0644;
@@ -323,7 +337,10 @@ bool unmergeThunar()
 {
 	const std::string path = thunarFile();
 	std::string text;
-	if (!readFile(path, &text))
+	bool had = false;
+	if (!readIfThere(path, &text, &had))
+		return false;
+	if (!had)
 		return true;
 	try {
 		if (!holdsOurActions(text))

@@ -779,6 +779,33 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	}
 }
 
+// A Thunar file of the user's that the host cannot read may hold anything: it is left as it is,
+// and the run fails. Permissions do not bind the superuser, so the host runs as nobody, in
+// folders that are nobody's.
+TEST_F(Integrated, AThunarFileThatCannotBeReadIsLeftAsItIs)
+{
+	const std::string thunar = fConfig + "/Thunar/uca.xml";
+	const std::string mine = "<actions>\n<action><unique-id>1</unique-id></action>\n</actions>\n";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", fConfig + "/Thunar"}, "/", {}).status, 0);
+	scratch::writeFile(thunar, mine, 0);
+	if (::geteuid() == 0) {
+		ASSERT_EQ(::chmod(sScratch.c_str(), 0755), 0);
+		ASSERT_EQ(run({"/bin/chown", "-R", "nobody:", fRoot}, "/", {}).status, 0);
+	}
+	for (const char *how : {"--integrate", "--unintegrate"}) {
+		SCOPED_TRACE(how);
+		const std::string said = scratch::answerWithoutRights([&] {
+			const Result ran = integrate(how);
+			return std::to_string(ran.status) + " " + ran.out;
+		});
+		EXPECT_EQ(said.rfind("1 ", 0), 0u) << said;
+		EXPECT_NE(said.find("tracker-host: leaves " + thunar + " as it is: cannot read it"),
+		          std::string::npos)
+		    << said;
+		EXPECT_EQ(scratch::readFile(thunar), mine);
+	}
+}
+
 TEST_F(Integrated, WhatIsNotOursIsLeftAsItIs)
 {
 	// The user's own script of one of our names, and a Thunar file that is no list of actions.
