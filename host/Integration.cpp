@@ -183,9 +183,12 @@ mode_t modeOf(const std::string &path, mode_t otherwise)
 	return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : otherwise;
 }
 
-// Replaces path by a whole new file, never by a half-written one.
-bool writeFile(const std::string &path, const std::string &text, mode_t mode)
+// Replaces the file at given by a whole new one, never by a half-written one. A link, as to a
+// file kept with the user's other settings, stays a link: the file it leads to is replaced.
+bool writeFile(const std::string &given, const std::string &text, mode_t mode)
 {
+	std::string path = given;
+	realPath(given, &path); // nothing there yet: the file is made where given says
 	const std::string folder = folderOf(path);
 	if (!makeFolders(folder)) {
 		warn("cannot make the folder %s: %s", folder.c_str(), std::strerror(errno));

@@ -29,21 +29,12 @@ std::string parentText(const std::string &path)
 	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool real(const std::string &path, std::string *resolved)
-{
-	std::unique_ptr<char, decltype(&std::free)> text(::realpath(path.c_str(), nullptr), &std::free);
-	if (text == nullptr)
-		return false;
-	*resolved = text.get();
-	return true;
-}
-
 // Why the folder path cannot be used: the outermost part of it that is missing or no folder.
 std::string whyNoFolder(const std::string &path, int error)
 {
 	std::string failing = path;
 	std::string resolved;
-	for (std::string up = parentText(failing); failing != "/" && !real(up, &resolved);
+	for (std::string up = parentText(failing); failing != "/" && !realPath(up, &resolved);
 	     up = parentText(failing)) {
 		error = errno;
 		failing = up;
@@ -56,6 +47,15 @@ std::string whyNoFolder(const std::string &path, int error)
 }
 
 } // namespace
+
+bool realPath(const std::string &path, std::string *resolved)
+{
+	std::unique_ptr<char, decltype(&std::free)> text(::realpath(path.c_str(), nullptr), &std::free);
+	if (text == nullptr)
+		return false;
+	*resolved = text.get();
+	return true;
+}
 
 std::string absolute(const std::string &path)
 {
@@ -85,7 +85,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 	// "." and ".." name a folder only the file system can tell: resolve the whole path.
 	if (leaf == "." || leaf == "..") {
 		std::string resolved;
-		if (!real(path, &resolved)) {
+		if (!realPath(path, &resolved)) {
 			*why = whyNoFolder(path, errno);
 			return false;
 		}
@@ -102,7 +102,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 	}
 
 	std::string resolved;
-	if (!real(folder, &resolved)) {
+	if (!realPath(folder, &resolved)) {
 		*why = whyNoFolder(folder, errno);
 		return false;
 	}
@@ -118,7 +118,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 std::string ownPath()
 {
 	std::string path;
-	if (!real("/proc/self/exe", &path))
+	if (!realPath("/proc/self/exe", &path))
 		die(1, "cannot find the host's own executable: %s", std::strerror(errno));
 	return path;
 }
@@ -137,7 +137,7 @@ std::string installedAddOnsFolder()
 {
 	const std::string beside = parentText(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
 	std::string resolved;
-	return real(beside, &resolved) ? resolved : beside;
+	return realPath(beside, &resolved) ? resolved : beside;
 }
 
 bool makeFolders(const std::string &path, unsigned mode)

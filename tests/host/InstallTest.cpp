@@ -737,12 +737,14 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		std::string system; // the system's file; empty for none
 		std::string kept;   // found in the file after --integrate
 		bool restored;      // --unintegrate gives back the user's file byte for byte
+		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false},
-	    {"no file at all", "", "", "<actions>", false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false},
+	    {"the user's own file", userFile, "", userAction, true, false},
+	    {"the user's own file through a link", userFile, "", userAction, true, true},
+	    {"the system's file while the user has none", "", userFile, userAction, false, false},
+	    {"no file at all", "", "", "<actions>", false, false},
+	    {"an empty list", "<actions/>\n", "", "<actions>", false, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -750,8 +752,12 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		::nftw((fRoot + "/system").c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
 		const std::string file = fConfig + "/Thunar/uca.xml";
 		if (!c.user.empty()) {
-			ASSERT_EQ(run({"/bin/mkdir", "-p", fConfig + "/Thunar"}, "/", {}).status, 0);
-			scratch::writeFile(file, c.user, 0600);
+			ASSERT_EQ(
+			    run({"/bin/mkdir", "-p", fConfig + "/Thunar", fConfig + "/kept"}, "/", {}).status,
+			    0);
+			if (c.linked)
+				scratch::makeLink("../kept/uca.xml", file);
+			scratch::writeFile(c.linked ? fConfig + "/kept/uca.xml" : file, c.user, 0600);
 		}
 		if (!c.system.empty()) {
 			ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/system/Thunar"}, "/", {}).status, 0);
@@ -765,6 +771,7 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		if (!c.user.empty()) {
 			EXPECT_EQ(modeOf(file), 0600u) << "the user's file keeps its mode";
 		}
+		EXPECT_EQ(scratch::isLink(file), c.linked);
 
 		ASSERT_EQ(integrate().status, 0);
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
@@ -776,6 +783,7 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		if (c.restored) {
 			EXPECT_EQ(after, c.user);
 		}
+		EXPECT_EQ(scratch::isLink(file), c.linked);
 	}
 }
 
