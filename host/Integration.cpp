@@ -128,6 +128,11 @@ std::string serviceMenu(const std::string &host)
 	return out.str();
 }
 
+std::string nemoActionFile(const std::string &dataFolder, const Variant &variant)
+{
+	return dataFolder + "/nemo/actions/" + variant.id + ".nemo_action";
+}
+
 std::string nemoAction(const std::string &host, const Variant &variant)
 {
 	return std::string(kMarker) + "\n[Nemo Action]\nName=" + variant.label +
@@ -169,11 +174,6 @@ bool readFile(const std::string &path, std::string *text)
 	buffer << in.rdbuf();
 	*text = buffer.str();
 	return !in.bad();
-}
-
-std::string folderOf(const std::string &path)
-{
-	return path.substr(0, path.rfind('/'));
 }
 
 // The permissions of the file at path, so that a rewrite keeps them; otherwise where there is none.
@@ -309,6 +309,13 @@ bool readIfThere(const std::string &path, std::string *text, bool *had)
 	return false;
 }
 
+// Told when the file cannot be read as Thunar's actions, which it is then left as it is.
+bool notActions(const std::string &path, const NotActions &why)
+{
+	warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(), why.what());
+	return false;
+}
+
 bool mergeThunar(const std::string &host)
 {
 	const std::string path = thunarFile();
@@ -318,20 +325,14 @@ bool mergeThunar(const std::string &host)
 		return false;
 	if (!had || text.find_first_not_of(" \t\r\n") == std::string::npos)
 		text = thunarStart();
-	const mode_t mode = had ? modeOf(path, 0644) : 0644;
+	std::string merged;
 	try {
-		const std::string merged = withOurActions(text, thunarActions(host));
-		if (had && merged == text) {
-			std::printf("Thunar: %s\n", path.c_str());
-			return true;
-		}
-		if (!writeFile(path, merged, mode))
-			return false;
+		merged = withOurActions(text, thunarActions(host));
 	} catch (const NotActions &why) {
-		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
-		     why.what());
-		return false;
+		return notActions(path, why);
 	}
+	if ((!had || merged != text) && !writeFile(path, merged, had ? modeOf(path, 0644) : 0644))
+		return false;
 	std::printf("Thunar: %s\n", path.c_str());
 	return true;
 }
@@ -345,16 +346,16 @@ bool unmergeThunar()
 		return false;
 	if (!had)
 		return true;
+	std::string kept;
 	try {
-		if (!holdsOurActions(text))
-			return true;
-		if (!writeFile(path, withoutOurActions(text), modeOf(path, 0644)))
-			return false;
+		kept = withoutOurActions(text);
 	} catch (const NotActions &why) {
-		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
-		     why.what());
-		return false;
+		return notActions(path, why);
 	}
+	if (kept == text)
+		return true;
+	if (!writeFile(path, kept, modeOf(path, 0644)))
+		return false;
 	std::printf("removed our actions from %s\n", path.c_str());
 	return true;
 }
@@ -370,15 +371,22 @@ void checkHost(const std::string &host)
 			    host.c_str());
 }
 
+// The menus that Dolphin and Nemo read from a data folder, the user's or the system's.
+bool writeDataMenus(const std::string &dataFolder, const std::string &host)
+{
+	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host), 0755);
+	for (const Variant &variant : variants())
+		done &=
+		    writeOurs("Nemo", nemoActionFile(dataFolder, variant), nemoAction(host, variant), 0644);
+	return done;
+}
+
 } // namespace
 
 bool integrate(const std::string &host)
 {
 	checkHost(host);
-	bool done = writeOurs("Dolphin", dataHome() + "/" + kServiceMenu, serviceMenu(host), 0755);
-	for (const Variant &variant : variants())
-		done &= writeOurs("Nemo", dataHome() + "/nemo/actions/" + variant.id + ".nemo_action",
-		                  nemoAction(host, variant), 0644);
+	bool done = writeDataMenus(dataHome(), host);
 	for (const Variant &variant : variants())
 		done &= writeOurs("Nautilus", dataHome() + "/nautilus/scripts/" + variant.label,
 		                  script(host, variant), 0755);
@@ -393,7 +401,7 @@ bool unintegrate()
 {
 	bool done = removeOurs(dataHome() + "/" + kServiceMenu);
 	for (const Variant &variant : variants()) {
-		done &= removeOurs(dataHome() + "/nemo/actions/" + variant.id + ".nemo_action");
+		done &= removeOurs(nemoActionFile(dataHome(), variant));
 		done &= removeOurs(dataHome() + "/nautilus/scripts/" + variant.label);
 		done &= removeOurs(configHome() + "/caja/scripts/" + variant.label);
 	}
@@ -404,11 +412,7 @@ bool unintegrate()
 bool writeSystemMenus(const std::string &dataFolder, const std::string &host)
 {
 	checkHost(host);
-	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host), 0755);
-	for (const Variant &variant : variants())
-		done &= writeOurs("Nemo", dataFolder + "/nemo/actions/" + variant.id + ".nemo_action",
-		                  nemoAction(host, variant), 0644);
-	return done;
+	return writeDataMenus(dataFolder, host);
 }
 
 } // namespace host

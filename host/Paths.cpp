@@ -21,32 +21,32 @@ namespace host
 namespace
 {
 
-std::string parentText(const std::string &path)
-{
-	const size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Why the folder path cannot be used: the outermost part of it that is missing or no folder.
 std::string whyNoFolder(const std::string &path, int error)
 {
 	std::string failing = path;
 	std::string resolved;
-	for (std::string up = parentText(failing); failing != "/" && !realPath(up, &resolved);
-	     up = parentText(failing)) {
+	for (std::string up = folderOf(failing); failing != "/" && !realPath(up, &resolved);
+	     up = folderOf(failing)) {
 		error = errno;
 		failing = up;
 	}
 	if (error == ENOENT)
 		return "no folder " + failing;
 	if (error == ENOTDIR)
-		return parentText(failing) + " is not a folder";
+		return folderOf(failing) + " is not a folder";
 	return failing + ": " + std::strerror(error);
 }
 
 } // namespace
+
+std::string folderOf(const std::string &path)
+{
+	const size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
+		return ".";
+	return slash == 0 ? "/" : path.substr(0, slash);
+}
 
 bool realPath(const std::string &path, std::string *resolved)
 {
@@ -80,7 +80,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 	while (path.size() > 1 && path.back() == '/')
 		path.pop_back();
 	std::string leaf = path.substr(path.rfind('/') + 1);
-	std::string folder = parentText(path);
+	std::string folder = folderOf(path);
 
 	// "." and ".." name a folder only the file system can tell: resolve the whole path.
 	if (leaf == "." || leaf == "..") {
@@ -94,7 +94,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 			return true;
 		}
 		leaf = resolved.substr(resolved.rfind('/') + 1);
-		folder = parentText(resolved);
+		folder = folderOf(resolved);
 	}
 	if (path == "/") {
 		*place = Place{"/", ""};
@@ -135,7 +135,7 @@ std::string userAddOnsFolder()
 
 std::string installedAddOnsFolder()
 {
-	const std::string beside = parentText(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
+	const std::string beside = folderOf(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
 	std::string resolved;
 	return realPath(beside, &resolved) ? resolved : beside;
 }
@@ -151,7 +151,7 @@ bool makeFolders(const std::string &path, unsigned mode)
 	}
 	if (errno != ENOENT)
 		return false;
-	const std::string up = parentText(path);
+	const std::string up = folderOf(path);
 	if (up != path && !makeFolders(up, mode))
 		return false;
 	return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
