@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <functional>
 #include <spawn.h>
 #include <sstream>
@@ -38,19 +36,7 @@ mode_t modeOf(const std::string &path)
 	return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-std::vector<std::string> namesIn(const std::string &folder)
-{
-	std::vector<std::string> names;
-	if (DIR *dir = ::opendir(folder.c_str())) {
-		while (const dirent *entry = ::readdir(dir))
-			if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-				names.push_back(entry->d_name);
-		::closedir(dir);
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
+// In /tmp, whatever TMPDIR says, so that nobody can reach it where a test needs that.
 std::string makeScratch(const char *what)
 {
 	std::string pattern = std::string("/tmp/") + what + "-XXXXXX";
@@ -300,10 +286,7 @@ protected:
 		ASSERT_EQ(install.status, 0) << install.out;
 		sManifest = scratch::readFile(std::string(BUILD_DIR) + "/install_manifest.txt");
 	}
-	static void TearDownTestSuite()
-	{
-		::nftw(sScratch.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-	}
+	static void TearDownTestSuite() { scratch::removeAll(sScratch); }
 
 	void SetUp() override
 	{
@@ -314,10 +297,7 @@ protected:
 		ASSERT_EQ(::mkdir(fHome.c_str(), 0755), 0);
 		fHost = sPrefix + "/bin/tracker-host";
 	}
-	void TearDown() override
-	{
-		::nftw(fRoot.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-	}
+	void TearDown() override { scratch::removeAll(fRoot); }
 
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
@@ -419,8 +399,8 @@ TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
 	scratch::writeFile(fRoot + "/B/y z", "y z\n");
 	const Result packed = host({"Packlet", "--files", "A/x", "B/y z"}, fRoot);
 	EXPECT_EQ(packed.status, 0) << packed.out;
-	EXPECT_EQ(namesIn(fRoot + "/A"), (std::vector<std::string>{"x", "x.zip"}));
-	EXPECT_EQ(namesIn(fRoot + "/B"), (std::vector<std::string>{"y z", "y z.zip"}));
+	EXPECT_EQ(scratch::listFolder(fRoot + "/A"), (std::vector<std::string>{"x", "x.zip"}));
+	EXPECT_EQ(scratch::listFolder(fRoot + "/B"), (std::vector<std::string>{"y z", "y z.zip"}));
 	const Result listing = run({onPath("unzip"), "-p", fRoot + "/B/y z.zip"}, fRoot, {});
 	EXPECT_EQ(listing.out, "y z\n");
 }
@@ -490,7 +470,7 @@ protected:
 		const bool zip = std::strcmp(variant.addOn, "Packlet") == 0;
 		const std::string suffix = zip ? ".zip" : ".tgz";
 		for (const std::string &folder : folders) {
-			std::vector<std::string> left = namesIn(folder);
+			std::vector<std::string> left = scratch::listFolder(folder);
 			for (const std::string &name : kHostileNames) {
 				SCOPED_TRACE(folder + " / " + name);
 				std::string archive;
@@ -530,8 +510,8 @@ protected:
 				EXPECT_EQ(unpack.status, 0) << unpack.out;
 				EXPECT_EQ(scratch::readFile(unpacked + "/" + name + (isFolder ? "/inner" : "")),
 				          content);
-				EXPECT_EQ(namesIn(unpacked), std::vector<std::string>{name});
-				::nftw(unpacked.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+				EXPECT_EQ(scratch::listFolder(unpacked), std::vector<std::string>{name});
+				scratch::removeAll(unpacked);
 			}
 			EXPECT_EQ(left, std::vector<std::string>{}) << "more in " << folder;
 		}
@@ -687,7 +667,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		EXPECT_EQ(removed.status, 0) << removed.out;
 		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
 		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
-			EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << folder;
+			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
 		EXPECT_EQ(count(scratch::readFile(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
 	}
 }
@@ -748,8 +728,8 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		::nftw(fConfig.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-		::nftw((fRoot + "/system").c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		scratch::removeAll(fConfig);
+		scratch::removeAll(fRoot + "/system");
 		const std::string file = fConfig + "/Thunar/uca.xml";
 		if (!c.user.empty()) {
 			ASSERT_EQ(
