@@ -17,15 +17,18 @@ install(TARGETS be root tracker textencoding net LIBRARY DESTINATION ${PACKLET_I
 install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# Dolphin's and Nemo's system menus name the installed host, so they are written at install
-# time, when the prefix is known; the host of the build writes them.
+# Dolphin's and Nemo's system menus name the installed host, so they are made at install time,
+# when the prefix is known, by the host of the build, into a folder of the build; from there they
+# are installed as every other file is, so that the install manifest names them too.
+set(PACKLET_MENUS_STAGE ${CMAKE_BINARY_DIR}/CMakeFiles/system-menus)
 install(CODE "
-  set(menus \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share\")
-  message(STATUS \"Writing the file managers' menus into \${menus}\")
+  file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")
   execute_process(
-    COMMAND \"$<TARGET_FILE:tracker-host>\" --system-menus \"\${menus}\"
+    COMMAND \"$<TARGET_FILE:tracker-host>\" --system-menus \"${PACKLET_MENUS_STAGE}\"
             \"\${CMAKE_INSTALL_PREFIX}/bin/tracker-host\"
-    RESULT_VARIABLE failed)
+    OUTPUT_QUIET RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR \"Could not write the file managers' menus into \${menus}\")
-  endif()")
+    message(FATAL_ERROR \"Could not write the file managers' menus for \${CMAKE_INSTALL_PREFIX}\")
+  endif()
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
+    FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")")

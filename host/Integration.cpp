@@ -7,11 +7,11 @@
 #include "Report.h"
 #include "ThunarActions.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -128,6 +128,11 @@ std::string serviceMenu(const std::string &host)
 	return out.str();
 }
 
+std::string nemoActionFile(const std::string &dataFolder, const Variant &variant)
+{
+	return dataFolder + "/nemo/actions/" + variant.id + ".nemo_action";
+}
+
 std::string nemoAction(const std::string &host, const Variant &variant)
 {
 	return std::string(kMarker) + "\n[Nemo Action]\nName=" + variant.label +
@@ -171,11 +176,6 @@ bool readFile(const std::string &path, std::string *text)
 	return !in.bad();
 }
 
-std::string folderOf(const std::string &path)
-{
-	return path.substr(0, path.rfind('/'));
-}
-
 // The permissions of the file at path, so that a rewrite keeps them; otherwise where there is none.
 mode_t modeOf(const std::string &path, mode_t otherwise)
 {
@@ -183,9 +183,12 @@ mode_t modeOf(const std::string &path, mode_t otherwise)
 	return ::stat(path.c_str(), &info) == 0 ? (info.st_mode & 07777) : otherwise;
 }
 
-// Replaces path by a whole new file, never by a half-written one.
-bool writeFile(const std::string &path, const std::string &text, mode_t mode)
+// Replaces the file at given by a whole new one, never by a half-written one. A link, as to a
+// file kept with the user's other settings, stays a link: the file it leads to is replaced.
+bool writeFile(const std::string &given, const std::string &text, mode_t mode)
 {
+	std::string path = given;
+	realPath(given, &path); // nothing there yet: the file is made where given says
 	const std::string folder = folderOf(path);
 	if (!makeFolders(folder)) {
 		warn("cannot make the folder %s: %s", folder.c_str(), std::strerror(errno));
@@ -294,27 +297,42 @@ std::string thunarStart()
 	return kNoActions;
 }
 
+// Reads the user's file at path into text; had says whether there is one. False, told, when
+// there is one that cannot be read, which must then be left as it is.
+bool readIfThere(const std::string &path, std::string *text, bool *had)
+{
+	*had = readFile(path, text);
+	const int error = errno;
+	if (*had || !exists(path))
+		return true;
+	warn("leaves %s as it is: cannot read it: %s", path.c_str(), std::strerror(error));
+	return false;
+}
+
+// Told when the file cannot be read as Thunar's actions, which it is then left as it is.
+bool notActions(const std::string &path, const NotActions &why)
+{
+	warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(), why.what());
+	return false;
+}
+
 bool mergeThunar(const std::string &host)
 {
 	const std::string path = thunarFile();
 	std::string text;
-	const bool had = readFile(path, &text);
+	bool had = false;
+	if (!readIfThere(path, &text, &had))
+		return false;
 	if (!had || text.find_first_not_of(" \t\r\n") == std::string::npos)
 		text = thunarStart();
-	const mode_t mode = had ? modeOf(path, 0644) : 0644;
+	std::string merged;
 	try {
-		const std::string merged = withOurActions(text, thunarActions(host));
-		if (had && merged == text) {
-			std::printf("Thunar: %s\n", path.c_str());
-			return true;
-		}
-		if (!writeFile(path, merged, mode))
-			return false;
+		merged = withOurActions(text, thunarActions(host));
 	} catch (const NotActions &why) {
-		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
-		     why.what());
-		return false;
+		return notActions(path, why);
 	}
+	if ((!had || merged != text) && !writeFile(path, merged, had ? modeOf(path, 0644) : 0644))
+		return false;
 	std::printf("Thunar: %s\n", path.c_str());
 	return true;
 }
@@ -323,18 +341,21 @@ bool unmergeThunar()
 {
 	const std::string path = thunarFile();
 	std::string text;
-	if (!readFile(path, &text))
-		return true;
-	try {
-		if (!holdsOurActions(text))
-			return true;
-		if (!writeFile(path, withoutOurActions(text), modeOf(path, 0644)))
-			return false;
-	} catch (const NotActions &why) {
-		warn("leaves %s as it is: cannot read it as Thunar's actions: %s", path.c_str(),
-		     why.what());
+	bool had = false;
+	if (!readIfThere(path, &text, &had))
 		return false;
+	if (!had)
+		return true;
+	std::string kept;
+	try {
+		kept = withoutOurActions(text);
+	} catch (const NotActions &why) {
+		return notActions(path, why);
 	}
+	if (kept == text)
+		return true;
+	if (!writeFile(path, kept, modeOf(path, 0644)))
+		return false;
 	std::printf("removed our actions from %s\n", path.c_str());
 	return true;
 }
@@ -350,15 +371,22 @@ void checkHost(const std::string &host)
 			    host.c_str());
 }
 
+// The menus that Dolphin and Nemo read from a data folder, the user's or the system's.
+bool writeDataMenus(const std::string &dataFolder, const std::string &host)
+{
+	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host), 0755);
+	for (const Variant &variant : variants())
+		done &=
+		    writeOurs("Nemo", nemoActionFile(dataFolder, variant), nemoAction(host, variant), 0644);
+	return done;
+}
+
 } // namespace
 
 bool integrate(const std::string &host)
 {
 	checkHost(host);
-	bool done = writeOurs("Dolphin", dataHome() + "/" + kServiceMenu, serviceMenu(host), 0755);
-	for (const Variant &variant : variants())
-		done &= writeOurs("Nemo", dataHome() + "/nemo/actions/" + variant.id + ".nemo_action",
-		                  nemoAction(host, variant), 0644);
+	bool done = writeDataMenus(dataHome(), host);
 	for (const Variant &variant : variants())
 		done &= writeOurs("Nautilus", dataHome() + "/nautilus/scripts/" + variant.label,
 		                  script(host, variant), 0755);
@@ -373,7 +401,7 @@ bool unintegrate()
 {
 	bool done = removeOurs(dataHome() + "/" + kServiceMenu);
 	for (const Variant &variant : variants()) {
-		done &= removeOurs(dataHome() + "/nemo/actions/" + variant.id + ".nemo_action");
+		done &= removeOurs(nemoActionFile(dataHome(), variant));
 		done &= removeOurs(dataHome() + "/nautilus/scripts/" + variant.label);
 		done &= removeOurs(configHome() + "/caja/scripts/" + variant.label);
 	}
@@ -384,11 +412,7 @@ bool unintegrate()
 bool writeSystemMenus(const std::string &dataFolder, const std::string &host)
 {
 	checkHost(host);
-	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host), 0755);
-	for (const Variant &variant : variants())
-		done &= writeOurs("Nemo", dataFolder + "/nemo/actions/" + variant.id + ".nemo_action",
-		                  nemoAction(host, variant), 0644);
-	return done;
+	return writeDataMenus(dataFolder, host);
 }
 
 } // namespace host

@@ -21,7 +21,26 @@ namespace host
 namespace
 {
 
-std::string parentText(const std::string &path)
+// Why the folder path cannot be used: the outermost part of it that is missing or no folder.
+std::string whyNoFolder(const std::string &path, int error)
+{
+	std::string failing = path;
+	std::string resolved;
+	for (std::string up = folderOf(failing); failing != "/" && !realPath(up, &resolved);
+	     up = folderOf(failing)) {
+		error = errno;
+		failing = up;
+	}
+	if (error == ENOENT)
+		return "no folder " + failing;
+	if (error == ENOTDIR)
+		return folderOf(failing) + " is not a folder";
+	return failing + ": " + std::strerror(error);
+}
+
+} // namespace
+
+std::string folderOf(const std::string &path)
 {
 	const size_t slash = path.rfind('/');
 	if (slash == std::string::npos)
@@ -29,7 +48,7 @@ std::string parentText(const std::string &path)
 	return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool real(const std::string &path, std::string *resolved)
+bool realPath(const std::string &path, std::string *resolved)
 {
 	std::unique_ptr<char, decltype(&std::free)> text(::realpath(path.c_str(), nullptr), &std::free);
 	if (text == nullptr)
@@ -37,25 +56,6 @@ bool real(const std::string &path, std::string *resolved)
 	*resolved = text.get();
 	return true;
 }
-
-// Why the folder path cannot be used: the outermost part of it that is missing or no folder.
-std::string whyNoFolder(const std::string &path, int error)
-{
-	std::string failing = path;
-	std::string resolved;
-	for (std::string up = parentText(failing); failing != "/" && !real(up, &resolved);
-	     up = parentText(failing)) {
-		error = errno;
-		failing = up;
-	}
-	if (error == ENOENT)
-		return "no folder " + failing;
-	if (error == ENOTDIR)
-		return parentText(failing) + " is not a folder";
-	return failing + ": " + std::strerror(error);
-}
-
-} // namespace
 
 std::string absolute(const std::string &path)
 {
@@ -80,12 +80,12 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 	while (path.size() > 1 && path.back() == '/')
 		path.pop_back();
 	std::string leaf = path.substr(path.rfind('/') + 1);
-	std::string folder = parentText(path);
+	std::string folder = folderOf(path);
 
 	// "." and ".." name a folder only the file system can tell: resolve the whole path.
 	if (leaf == "." || leaf == "..") {
 		std::string resolved;
-		if (!real(path, &resolved)) {
+		if (!realPath(path, &resolved)) {
 			*why = whyNoFolder(path, errno);
 			return false;
 		}
@@ -94,7 +94,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 			return true;
 		}
 		leaf = resolved.substr(resolved.rfind('/') + 1);
-		folder = parentText(resolved);
+		folder = folderOf(resolved);
 	}
 	if (path == "/") {
 		*place = Place{"/", ""};
@@ -102,7 +102,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 	}
 
 	std::string resolved;
-	if (!real(folder, &resolved)) {
+	if (!realPath(folder, &resolved)) {
 		*why = whyNoFolder(folder, errno);
 		return false;
 	}
@@ -118,7 +118,7 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 std::string ownPath()
 {
 	std::string path;
-	if (!real("/proc/self/exe", &path))
+	if (!realPath("/proc/self/exe", &path))
 		die(1, "cannot find the host's own executable: %s", std::strerror(errno));
 	return path;
 }
@@ -135,9 +135,9 @@ std::string userAddOnsFolder()
 
 std::string installedAddOnsFolder()
 {
-	const std::string beside = parentText(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
+	const std::string beside = folderOf(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
 	std::string resolved;
-	return real(beside, &resolved) ? resolved : beside;
+	return realPath(beside, &resolved) ? resolved : beside;
 }
 
 bool makeFolders(const std::string &path, unsigned mode)
@@ -151,7 +151,7 @@ bool makeFolders(const std::string &path, unsigned mode)
 	}
 	if (errno != ENOENT)
 		return false;
-	const std::string up = parentText(path);
+	const std::string up = folderOf(path);
 	if (up != path && !makeFolders(up, mode))
 		return false;
 	return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;

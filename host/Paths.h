@@ -11,6 +11,13 @@ namespace host
 // path, made absolute against the working folder, as text.
 std::string absolute(const std::string &path);
 
+// The folder part of path, as text: "." when it has no slash, "/" for an entry of the root.
+std::string folderOf(const std::string &path);
+
+// path with every link, "." and ".." resolved, into resolved (left as it is on failure, with
+// errno set).
+bool realPath(const std::string &path, std::string *resolved);
+
 // An entry as the file system finds it: the real folder that holds it, and its own name, kept
 // as given, so an entry that is a symbolic link stays the link.
 struct Place {

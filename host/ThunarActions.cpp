@@ -180,15 +180,6 @@ std::string withOurActions(const std::string &xml, const std::string &ours)
 	return result;
 }
 
-bool holdsOurActions(const std::string &xml)
-{
-	const Layout layout = layoutOf(xml);
-	for (const Span &action : layout.actions)
-		if (isOurs(xml, action))
-			return true;
-	return false;
-}
-
 std::string xmlText(const std::string &text)
 {
 	std::string out;

@@ -27,8 +27,6 @@ std::string withoutOurActions(const std::string &xml);
 // any that were there.
 std::string withOurActions(const std::string &xml, const std::string &ours);
 
-bool holdsOurActions(const std::string &xml);
-
 // Text as XML character data.
 std::string xmlText(const std::string &text);
 

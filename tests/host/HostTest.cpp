@@ -9,7 +9,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -63,10 +62,7 @@ protected:
 		ASSERT_EQ(::symlink("../../other/inner", (fWork + "/deep/link").c_str()), 0);
 		ASSERT_EQ(::symlink("notes", (fWork + "/notes-link").c_str()), 0);
 	}
-	void TearDown() override
-	{
-		::nftw(fRoot.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-	}
+	void TearDown() override { scratch::removeAll(fRoot); }
 
 	Result run(const std::vector<std::string> &argv, const std::vector<std::string> &extra = {})
 	{

@@ -9,10 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <functional>
 #include <spawn.h>
 #include <sstream>
@@ -38,19 +36,7 @@ mode_t modeOf(const std::string &path)
 	return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-std::vector<std::string> namesIn(const std::string &folder)
-{
-	std::vector<std::string> names;
-	if (DIR *dir = ::opendir(folder.c_str())) {
-		while (const dirent *entry = ::readdir(dir))
-			if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-				names.push_back(entry->d_name);
-		::closedir(dir);
-	}
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
+// In /tmp, whatever TMPDIR says, so that nobody can reach it where a test needs that.
 std::string makeScratch(const char *what)
 {
 	std::string pattern = std::string("/tmp/") + what + "-XXXXXX";
@@ -298,11 +284,9 @@ protected:
 		const Result install =
 		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", sPrefix}, "/", {});
 		ASSERT_EQ(install.status, 0) << install.out;
+		sManifest = scratch::readFile(std::string(BUILD_DIR) + "/install_manifest.txt");
 	}
-	static void TearDownTestSuite()
-	{
-		::nftw(sScratch.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-	}
+	static void TearDownTestSuite() { scratch::removeAll(sScratch); }
 
 	void SetUp() override
 	{
@@ -313,10 +297,7 @@ protected:
 		ASSERT_EQ(::mkdir(fHome.c_str(), 0755), 0);
 		fHost = sPrefix + "/bin/tracker-host";
 	}
-	void TearDown() override
-	{
-		::nftw(fRoot.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-	}
+	void TearDown() override { scratch::removeAll(fRoot); }
 
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
@@ -333,11 +314,11 @@ protected:
 		return run(argv, folder, settings(extra));
 	}
 
-	static std::string sScratch, sPrefix;
+	static std::string sScratch, sPrefix, sManifest;
 	std::string fRoot, fHome, fHost;
 };
 
-std::string Installed::sScratch, Installed::sPrefix;
+std::string Installed::sScratch, Installed::sPrefix, Installed::sManifest;
 
 TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 {
@@ -383,6 +364,22 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	}
 }
 
+// What the manifest names is what an uninstall removes: every file the install laid out.
+TEST_F(Installed, TheManifestNamesEveryInstalledFile)
+{
+	const auto sortedLines = [](const std::string &text) {
+		std::vector<std::string> result;
+		std::istringstream in(text);
+		for (std::string line; std::getline(in, line);)
+			result.push_back(line);
+		std::sort(result.begin(), result.end());
+		return result;
+	};
+	const Result found = run({onPath("find"), sPrefix, "-type", "f"}, "/", {});
+	ASSERT_EQ(found.status, 0) << found.out;
+	EXPECT_EQ(sortedLines(sManifest), sortedLines(found.out));
+}
+
 TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
 {
 	// A copy of the installed image in the user's folder: its own RUNPATH leads nowhere there.
@@ -402,8 +399,8 @@ TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
 	scratch::writeFile(fRoot + "/B/y z", "y z\n");
 	const Result packed = host({"Packlet", "--files", "A/x", "B/y z"}, fRoot);
 	EXPECT_EQ(packed.status, 0) << packed.out;
-	EXPECT_EQ(namesIn(fRoot + "/A"), (std::vector<std::string>{"x", "x.zip"}));
-	EXPECT_EQ(namesIn(fRoot + "/B"), (std::vector<std::string>{"y z", "y z.zip"}));
+	EXPECT_EQ(scratch::listFolder(fRoot + "/A"), (std::vector<std::string>{"x", "x.zip"}));
+	EXPECT_EQ(scratch::listFolder(fRoot + "/B"), (std::vector<std::string>{"y z", "y z.zip"}));
 	const Result listing = run({onPath("unzip"), "-p", fRoot + "/B/y z.zip"}, fRoot, {});
 	EXPECT_EQ(listing.out, "y z\n");
 }
@@ -473,7 +470,7 @@ protected:
 		const bool zip = std::strcmp(variant.addOn, "Packlet") == 0;
 		const std::string suffix = zip ? ".zip" : ".tgz";
 		for (const std::string &folder : folders) {
-			std::vector<std::string> left = namesIn(folder);
+			std::vector<std::string> left = scratch::listFolder(folder);
 			for (const std::string &name : kHostileNames) {
 				SCOPED_TRACE(folder + " / " + name);
 				std::string archive;
@@ -513,8 +510,8 @@ protected:
 				EXPECT_EQ(unpack.status, 0) << unpack.out;
 				EXPECT_EQ(scratch::readFile(unpacked + "/" + name + (isFolder ? "/inner" : "")),
 				          content);
-				EXPECT_EQ(namesIn(unpacked), std::vector<std::string>{name});
-				::nftw(unpacked.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+				EXPECT_EQ(scratch::listFolder(unpacked), std::vector<std::string>{name});
+				scratch::removeAll(unpacked);
 			}
 			EXPECT_EQ(left, std::vector<std::string>{}) << "more in " << folder;
 		}
@@ -670,7 +667,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		EXPECT_EQ(removed.status, 0) << removed.out;
 		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
 		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
-			EXPECT_EQ(namesIn(folder), std::vector<std::string>{}) << folder;
+			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
 		EXPECT_EQ(count(scratch::readFile(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
 	}
 }
@@ -720,21 +717,27 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		std::string system; // the system's file; empty for none
 		std::string kept;   // found in the file after --integrate
 		bool restored;      // --unintegrate gives back the user's file byte for byte
+		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false},
-	    {"no file at all", "", "", "<actions>", false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false},
+	    {"the user's own file", userFile, "", userAction, true, false},
+	    {"the user's own file through a link", userFile, "", userAction, true, true},
+	    {"the system's file while the user has none", "", userFile, userAction, false, false},
+	    {"no file at all", "", "", "<actions>", false, false},
+	    {"an empty list", "<actions/>\n", "", "<actions>", false, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
-		::nftw(fConfig.c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
-		::nftw((fRoot + "/system").c_str(), scratch::removeOne, 16, FTW_DEPTH | FTW_PHYS);
+		scratch::removeAll(fConfig);
+		scratch::removeAll(fRoot + "/system");
 		const std::string file = fConfig + "/Thunar/uca.xml";
 		if (!c.user.empty()) {
-			ASSERT_EQ(run({"/bin/mkdir", "-p", fConfig + "/Thunar"}, "/", {}).status, 0);
-			scratch::writeFile(file, c.user, 0600);
+			ASSERT_EQ(
+			    run({"/bin/mkdir", "-p", fConfig + "/Thunar", fConfig + "/kept"}, "/", {}).status,
+			    0);
+			if (c.linked)
+				scratch::makeLink("../kept/uca.xml", file);
+			scratch::writeFile(c.linked ? fConfig + "/kept/uca.xml" : file, c.user, 0600);
 		}
 		if (!c.system.empty()) {
 			ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/system/Thunar"}, "/", {}).status, 0);
@@ -748,6 +751,7 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		if (!c.user.empty()) {
 			EXPECT_EQ(modeOf(file), 0600u) << "the user's file keeps its mode";
 		}
+		EXPECT_EQ(scratch::isLink(file), c.linked);
 
 		ASSERT_EQ(integrate().status, 0);
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
@@ -759,6 +763,34 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		if (c.restored) {
 			EXPECT_EQ(after, c.user);
 		}
+		EXPECT_EQ(scratch::isLink(file), c.linked);
+	}
+}
+
+// A Thunar file of the user's that the host cannot read may hold anything: it is left as it is,
+// and the run fails. Permissions do not bind the superuser, so the host runs as nobody, in
+// folders that are nobody's.
+TEST_F(Integrated, AThunarFileThatCannotBeReadIsLeftAsItIs)
+{
+	const std::string thunar = fConfig + "/Thunar/uca.xml";
+	const std::string mine = "<actions>\n<action><unique-id>1</unique-id></action>\n</actions>\n";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", fConfig + "/Thunar"}, "/", {}).status, 0);
+	scratch::writeFile(thunar, mine, 0);
+	if (::geteuid() == 0) {
+		ASSERT_EQ(::chmod(sScratch.c_str(), 0755), 0);
+		ASSERT_EQ(run({"/bin/chown", "-R", "nobody:", fRoot}, "/", {}).status, 0);
+	}
+	for (const char *how : {"--integrate", "--unintegrate"}) {
+		SCOPED_TRACE(how);
+		const std::string said = scratch::answerWithoutRights([&] {
+			const Result ran = integrate(how);
+			return std::to_string(ran.status) + " " + ran.out;
+		});
+		EXPECT_EQ(said.rfind("1 ", 0), 0u) << said;
+		EXPECT_NE(said.find("tracker-host: leaves " + thunar + " as it is: cannot read it"),
+		          std::string::npos)
+		    << said;
+		EXPECT_EQ(scratch::readFile(thunar), mine);
 	}
 }
 

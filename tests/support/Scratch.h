@@ -26,6 +26,12 @@ inline int removeOne(const char *path, const struct stat *, int, struct FTW *)
 	return remove(path);
 }
 
+// Removes path with everything in it, links as links.
+inline void removeAll(const std::string &path)
+{
+	nftw(path.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 // A new empty folder, removed with everything in it when the object goes.
 class Folder
 {
@@ -41,7 +47,7 @@ public:
 			throw std::runtime_error("cannot make a scratch folder from " + pattern);
 		fPath = buffer.data();
 	}
-	~Folder() { nftw(fPath.c_str(), removeOne, 16, FTW_DEPTH | FTW_PHYS); }
+	~Folder() { removeAll(fPath); }
 	Folder(const Folder &) = delete;
 	Folder &operator=(const Folder &) = delete;
 
