@@ -20,9 +20,12 @@
 namespace scratch
 {
 
-inline int removeOne(const char *path, const struct stat *, int, struct FTW *)
+inline int removeOne(const char *path, const struct stat *, int type, struct FTW *)
 {
-	chmod(path, 0700); // a test may have taken permissions away
+	// A test may have taken a folder's permissions away. Only folders: chmod follows a link, and a
+	// link planted by a test may point at a device of the machine.
+	if (type == FTW_DP || type == FTW_DNR)
+		chmod(path, 0700);
 	return remove(path);
 }
 
