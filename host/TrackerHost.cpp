@@ -22,6 +22,7 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_map>
 #include <unistd.h>
 #include <vector>
 
@@ -213,17 +214,18 @@ void runOnce(process_refs_t processRefs, const std::string &image, const Launch 
 std::vector<Launch> launchesOfFiles(char **paths, int count)
 {
 	std::vector<Launch> launches;
+	// Each folder's launch by the folder's path, so that many folders group in linear time.
+	std::unordered_map<std::string, size_t> launchOf;
 	for (int i = 0; i < count; i++) {
 		if (paths[i][0] == '\0')
 			usageError("a path after --files is empty");
 		const Place place = placeOrUsageError(paths[i], "path");
 		if (place.leaf.empty())
 			usageError("cannot select %s: the root folder lies in no folder", paths[i]);
-		auto launch = std::find_if(launches.begin(), launches.end(),
-		                           [&](const Launch &l) { return l.folder == place.folder; });
-		if (launch == launches.end())
-			launch = launches.insert(launches.end(), Launch{place.folder, {}});
-		launch->entries.push_back(place.path());
+		const auto found = launchOf.emplace(place.folder, launches.size());
+		if (found.second)
+			launches.push_back(Launch{place.folder, {}});
+		launches[found.first->second].entries.push_back(place.path());
 	}
 	if (launches.empty()) // nothing selected: the add-on says so itself, in the working folder
 		launches.push_back(Launch{absolute("."), {}});
