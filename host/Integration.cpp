@@ -370,8 +370,9 @@ bool notActions(const std::string &path, const NotActions &why)
 // unintegrate can tell it from one the user had: while it holds nothing but that start, it goes.
 std::string madeFrom(const std::string &start)
 {
-	const char note[] = "<!-- Made by tracker-host --integrate from the system's actions; "
-	                    "--unintegrate removes it while it holds no other action. -->";
+	// An XML comment holds no "--".
+	const char note[] = "<!-- Made by tracker-host for its menus from the system's actions; "
+	                    "taking them out removes it while it holds no other action. -->";
 	std::string made = start;
 	const size_t declaration = made.find("<?xml");
 	if (declaration != std::string::npos && declaration <= 3) // after a byte order mark
@@ -511,13 +512,16 @@ void checkAddOns(const std::string &host)
 // The menus that Dolphin and Nemo read from a data folder, the user's or the system's.
 bool writeDataMenus(const std::string &dataFolder, const std::string &host, const char *marker)
 {
-	bool done =
-	    writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker), 0755);
+	// Dolphin shows a service menu of the user's only when it is executable; a system one is
+	// read as it is.
+	const mode_t serviceMode = marker == kMarker ? 0755 : 0644;
+	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker),
+	                      serviceMode);
 	const std::vector<Variant> all = variants();
 	for (size_t i = 0; i < all.size(); i++) {
 		done &= removeOurs(oldNemoActionFile(dataFolder, all[i]));
-		done &= writeOurs("Nemo", nemoActionFile(dataFolder, i, all[i]), nemoAction(host, all[i], marker),
-		                  0644);
+		done &= writeOurs("Nemo", nemoActionFile(dataFolder, i, all[i]),
+		                  nemoAction(host, all[i], marker), 0644);
 	}
 	return done;
 }
@@ -552,6 +556,24 @@ bool unintegrate()
 	}
 	done &= unmergeThunar();
 	return done;
+}
+
+bool startsUserMenus(const std::string &host)
+{
+	std::vector<std::string> starts;
+	for (const Variant &variant : variants()) {
+		starts.push_back(dataHome() + "/nautilus/scripts/" + variant.label);
+		starts.push_back(configHome() + "/caja/scripts/" + variant.label);
+	}
+	const std::string start = "exec " + shellWord(host) + " ";
+	for (const std::string &path : starts) {
+		std::string text;
+		if (isOurs(path) && readFile(path, &text) && text.find(start) != std::string::npos)
+			return true;
+	}
+	std::string thunar;
+	return readFile(thunarFile(), &thunar) &&
+	       thunar.find("<command>" + xmlText(shellWord(host)) + " ") != std::string::npos;
 }
 
 bool writeSystemMenus(const std::string &dataFolder, const std::string &host)

@@ -29,9 +29,9 @@ struct Action {
 };
 
 struct Layout {
-	Span rootOpen;                         // <actions ...>, or the whole <actions/>
-	size_t rootClose = std::string::npos;  // where </actions> begins; npos for <actions/>
-	std::vector<Action> actions;           // the elements <action> right inside <actions>
+	Span rootOpen;                        // <actions ...>, or the whole <actions/>
+	size_t rootClose = std::string::npos; // where </actions> begins; npos for <actions/>
+	std::vector<Action> actions;          // the elements <action> right inside <actions>
 };
 
 // What the handlers gather while Expat reads the file.
@@ -40,10 +40,10 @@ struct Reading {
 	const std::string *xml = nullptr;
 	Layout layout;
 	int depth = 0;
-	std::string problem;   // why the file is no list of actions, once known
-	std::string uniqueId;  // the text of the current action's <unique-id>
+	std::string problem;  // why the file is no list of actions, once known
+	std::string uniqueId; // the text of the current action's <unique-id>
 	bool inUniqueId = false;
-	Span tag;              // the start tag of the current action
+	Span tag; // the start tag of the current action
 };
 
 // The bytes of the construct that Expat reports now.
@@ -111,9 +111,9 @@ void XMLCALL endElement(void *data, const XML_Char *name)
 		action.span.end = span.end;
 		// Ours by the element's own text, whatever a comment or another element says.
 		const size_t text = reading.uniqueId.find_first_not_of(" \t\r\n");
-		action.ours = text != std::string::npos &&
-		              reading.uniqueId.compare(text, std::strlen(kOurActionPrefix),
-		                                       kOurActionPrefix) == 0;
+		action.ours =
+		    text != std::string::npos &&
+		    reading.uniqueId.compare(text, std::strlen(kOurActionPrefix), kOurActionPrefix) == 0;
 		reading.layout.actions.push_back(action);
 	} else if (reading.depth == 3) {
 		reading.inUniqueId = false;
@@ -222,8 +222,7 @@ std::string withOurActions(const std::string &xml, const std::string &given)
 		const Span &root = layout.rootOpen;
 		std::string open = result.substr(root.begin, root.end - root.begin);
 		open.erase(open.rfind('/'), 1);
-		result.replace(root.begin, root.end - root.begin,
-		               open + ours + newline + "</actions>");
+		result.replace(root.begin, root.end - root.begin, open + ours + newline + "</actions>");
 		return result;
 	}
 	// Right after the last markup before </actions>, so the blank space before it stays after ours.

@@ -3,6 +3,7 @@
 #include "Integration.h"
 #include "Paths.h"
 #include "Report.h"
+#include "Uninstall.h"
 
 #include <AppDefs.h>
 #include <Entry.h>
@@ -22,8 +23,8 @@
 #include <set>
 #include <string>
 #include <sys/stat.h>
-#include <unordered_map>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace host
@@ -32,7 +33,7 @@ namespace host
 extern const char kSynopsis[] =
     "usage: tracker-host [OPTIONS] ADDON FOLDER [ENTRY...]\n"
     "       tracker-host [OPTIONS] ADDON --files [PATH...]\n"
-    "       tracker-host --list | --integrate | --unintegrate | --help\n"
+    "       tracker-host --list | --integrate | --unintegrate | --uninstall | --help\n"
     "       tracker-host --system-menus DATAFOLDER HOST\n";
 
 extern const char kUsage[] =
@@ -61,6 +62,8 @@ extern const char kUsage[] =
     "  --integrate         adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
     "                      Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)\n"
     "  --unintegrate       takes out what --integrate added, and nothing else\n"
+    "  --uninstall         remove the install this host belongs to (not a package's, not a\n"
+    "                      build folder's), and first the menus --integrate wrote for it\n"
     "  --system-menus DATAFOLDER HOST\n"
     "                      writes the menus that file managers read from a system data folder\n"
     "                      into DATAFOLDER, starting HOST (the install does this)\n"
@@ -276,11 +279,14 @@ int main(int argc, char **argv)
 			std::fputs(kSynopsis, stdout);
 			std::fputs(kUsage, stdout);
 			return 0;
-		} else if (option == "--list" || option == "--integrate" || option == "--unintegrate") {
+		} else if (option == "--list" || option == "--integrate" || option == "--unintegrate" ||
+		           option == "--uninstall") {
 			if (!alone)
 				usageError("%s takes no other arguments", option.c_str());
 			if (option == "--list")
 				return listAddOns();
+			if (option == "--uninstall")
+				return uninstall(ownPath()) ? 0 : 1;
 			return (option == "--integrate" ? integrate(ownPath()) : unintegrate()) ? 0 : 1;
 		} else if (option == "--system-menus") {
 			if (arg != 1 || argc != 4 || argv[2][0] != '/' || argv[3][0] != '/')

@@ -209,6 +209,42 @@ std::vector<std::string> shellWords(const std::string &line)
 	return words;
 }
 
+// An action's Exec line as Nemo 5.6.4 makes it, %F replaced by the paths quoted for its Quote key,
+// then split into words as a shell would.
+std::vector<std::string> nemoLine(const std::string &exec, const std::string &quote,
+                                  const std::vector<std::string> &paths)
+{
+	std::string quoted;
+	for (const std::string &path : paths) {
+		std::string word;
+		if (quote == "single") {
+			word = shellQuoted(path);
+		} else if (quote == "double") {
+			word = "\"";
+			for (char c : path)
+				word +=
+				    std::strchr("\"\\$`", c) != nullptr ? std::string("\\") + c : std::string(1, c);
+			word += "\"";
+		} else {
+			// Nemo's own escape for an unquoted path loses what follows a line break.
+			if (path.find('\n') != std::string::npos) {
+				ADD_FAILURE() << "with Quote=" << quote << ", Nemo mangles the path " << path;
+				return {};
+			}
+			for (char c : path)
+				word += std::strchr(" \t'\"\\$`;*()&|<>", c) != nullptr ? std::string("\\") + c
+				                                                        : std::string(1, c);
+		}
+		quoted += (quoted.empty() ? "" : " ") + word;
+	}
+	std::string line = exec;
+	const size_t at = line.find("%F");
+	EXPECT_NE(at, std::string::npos) << exec;
+	if (at != std::string::npos)
+		line.replace(at, 2, quoted);
+	return shellWords(line);
+}
+
 // The command of one of Thunar's actions, by its unique id, with the XML escapes undone.
 std::string thunarCommand(const std::string &xml, const std::string &id)
 {
@@ -261,14 +297,20 @@ struct Variant {
 	const char *addOn; // and so its archive's suffix
 	int stamp;         // 0 none, 1 date first, 2 date last
 	const char *label; // the script's name
+	const char *nemo;  // the Nemo action's file, which Nemo sorts by name
 };
+// In the order every menu shows them.
 const Variant kVariants[] = {
-    {"packlet", "Packlet", 0, "Packlet"},
-    {"packlet-date-first", "Packlet", 1, "Packlet, date first"},
-    {"packlet-date-last", "Packlet", 2, "Packlet, date last"},
-    {"crushlet", "Crushlet", 0, "Crushlet"},
-    {"crushlet-date-first", "Crushlet", 1, "Crushlet, date first"},
-    {"crushlet-date-last", "Crushlet", 2, "Crushlet, date last"},
+    {"packlet", "Packlet", 0, "Packlet", "packlet-crushlet-1-packlet.nemo_action"},
+    {"packlet-date-first", "Packlet", 1, "Packlet, date first",
+     "packlet-crushlet-2-packlet-date-first.nemo_action"},
+    {"packlet-date-last", "Packlet", 2, "Packlet, date last",
+     "packlet-crushlet-3-packlet-date-last.nemo_action"},
+    {"crushlet", "Crushlet", 0, "Crushlet", "packlet-crushlet-4-crushlet.nemo_action"},
+    {"crushlet-date-first", "Crushlet", 1, "Crushlet, date first",
+     "packlet-crushlet-5-crushlet-date-first.nemo_action"},
+    {"crushlet-date-last", "Crushlet", 2, "Crushlet, date last",
+     "packlet-crushlet-6-crushlet-date-last.nemo_action"},
 };
 
 // Installs the build into one scratch prefix for the whole suite.
@@ -333,8 +375,8 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	};
 	const Want wants[] = {
 	    {fHost, "$ORIGIN/../lib/packlet"},
-	    {addOns + "/Packlet", "$ORIGIN/../.."},
-	    {addOns + "/Crushlet", "$ORIGIN/../.."},
+	    {addOns + "/Packlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
+	    {addOns + "/Crushlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
 	    {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"},
 	};
 	for (const Want &want : wants) {
@@ -359,7 +401,7 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	EXPECT_EQ(desktopWords(keyValue(menu, "Desktop Action packlet", "Exec"))[0], fHost) << menu;
 	for (const Variant &variant : kVariants) {
 		const std::string action =
-		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.id + ".nemo_action");
+		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.nemo);
 		EXPECT_EQ(shellWords(keyValue(action, "Nemo Action", "Exec"))[0], fHost) << action;
 	}
 }
@@ -587,8 +629,10 @@ protected:
 		     [=](const Variant &variant, const std::vector<std::string> &folders,
 		         const std::vector<std::string> &entries) {
 			     const std::string action =
-			         scratch::readFile(fData + "/nemo/actions/" + variant.id + ".nemo_action");
-			     return run(quotedLine(keyValue(action, "Nemo Action", "Exec"), folders, entries),
+			         scratch::readFile(fData + "/nemo/actions/" + variant.nemo);
+			     return run(nemoLine(keyValue(action, "Nemo Action", "Exec"),
+			                         keyValue(action, "Nemo Action", "Quote"),
+			                         absolutePaths(folders, entries)),
 			                fHome, settings());
 		     }},
 		    {"Thunar",
@@ -642,7 +686,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 	const Case cases[] = {
 	    {"XDG folders set", fXdg, fData, fConfig},
 	    {"the defaults below HOME",
-	     {"XDG_DATA_HOME=relative/is/ignored"},
+	     {"XDG_DATA_HOME=relative/is/ignored", "XDG_CONFIG_DIRS=" + fRoot + "/system"},
 	     fHome + "/.local/share",
 	     fHome + "/.config"},
 	};
@@ -654,7 +698,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		EXPECT_EQ(modeOf(menu) & 0111, 0111u) << "Dolphin shows only executable menus";
 		std::vector<std::string> wanted = {menu, c.config + "/Thunar/uca.xml"};
 		for (const Variant &variant : kVariants) {
-			wanted.push_back(c.data + "/nemo/actions/" + variant.id + ".nemo_action");
+			wanted.push_back(c.data + "/nemo/actions/" + variant.nemo);
 			EXPECT_EQ(modeOf(c.data + "/nautilus/scripts/" + variant.label) & 0111, 0111u);
 			EXPECT_EQ(modeOf(c.config + "/caja/scripts/" + variant.label) & 0111, 0111u);
 		}
@@ -668,7 +712,8 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
 		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
 			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
-		EXPECT_EQ(count(scratch::readFile(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
+		EXPECT_FALSE(scratch::exists(c.config + "/Thunar/uca.xml"))
+		    << "--integrate made it, and it holds nothing else";
 	}
 }
 
@@ -718,13 +763,15 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		std::string kept;   // found in the file after --integrate
 		bool restored;      // --unintegrate gives back the user's file byte for byte
 		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
+		bool left;          // a file is left after --unintegrate: one that --integrate made goes
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true, false},
-	    {"the user's own file through a link", userFile, "", userAction, true, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false, false},
-	    {"no file at all", "", "", "<actions>", false, false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false, false},
+	    {"the user's own file", userFile, "", userAction, true, false, true},
+	    {"the user's own file through a link", userFile, "", userAction, true, true, true},
+	    {"the system's file while the user has none", "", userFile, userAction, false, false,
+	     false},
+	    {"no file at all", "", "", "<actions>", false, false, false},
+	    {"an empty list", "<actions/>\n", "", "<actions>", false, false, true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -757,6 +804,9 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
 
 		ASSERT_EQ(integrate("--unintegrate").status, 0);
+		EXPECT_EQ(scratch::exists(file), c.left);
+		if (!c.left)
+			continue;
 		const std::string after = scratch::readFile(file);
 		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
 		EXPECT_NE(after.find(c.kept), std::string::npos) << after;

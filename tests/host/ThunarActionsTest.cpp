@@ -1,7 +1,7 @@
 // Thunar's actions file before and after our actions go in and come out: the user's bytes stay
 // as they were, and only an action whose own <unique-id> is ours is ever taken out.
-#include "Cases.h"
 #include "ThunarActions.h"
+#include "Cases.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,7 @@ namespace
 {
 
 const std::string kOurs = "\n  <action><unique-id>tracker-host:packlet</unique-id></action>";
-const std::string kOursCrlf =
-    "\r\n  <action><unique-id>tracker-host:packlet</unique-id></action>";
+const std::string kOursCrlf = "\r\n  <action><unique-id>tracker-host:packlet</unique-id></action>";
 const std::string kMine = "<action><unique-id>1-2</unique-id><name>Mine</name></action>";
 
 struct MergeCase : cases::Named {
@@ -89,12 +88,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "  <!ELEMENT actions ANY>\n]>\n<actions>\n<action><name>&me; &amp;</name>"
                   "</action>\n</actions>\n"},
         MergeCase{"bomAndCrlf",
-                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" + kMine +
-                      "\r\n</actions>\r\n",
-                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" + kMine +
-                      kOursCrlf + "\r\n</actions>\r\n",
-                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" + kMine +
-                      "\r\n</actions>\r\n"},
+                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" +
+                      kMine + "\r\n</actions>\r\n",
+                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" +
+                      kMine + kOursCrlf + "\r\n</actions>\r\n",
+                  "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" +
+                      kMine + "\r\n</actions>\r\n"},
         MergeCase{"emptyFile", "",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>" + kOurs +
                       "\n</actions>\n",
@@ -102,14 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"emptyElement", "<actions/>\n", "<actions>" + kOurs + "\n</actions>\n",
                   "<actions>\n</actions>\n"},
         MergeCase{"emptyElementWithAttributes", "<actions a=\"x/y\" />",
-                  "<actions a=\"x/y\" >" + kOurs + "\n</actions>", "<actions a=\"x/y\" >\n</actions>"},
-        MergeCase{"mismatchedClosingTag", "<actions><action><name>x</nmae></action></actions>",
-                  "", ""},
+                  "<actions a=\"x/y\" >" + kOurs + "\n</actions>",
+                  "<actions a=\"x/y\" >\n</actions>"},
+        MergeCase{"mismatchedClosingTag", "<actions><action><name>x</nmae></action></actions>", "",
+                  ""},
         MergeCase{"cutOff", "<actions><action><name>cut off", "", ""},
         MergeCase{"anotherTopElement", "<menus><action/></menus>", "", ""},
         MergeCase{"twoTopElements", "<actions/><actions/>", "", ""},
-        MergeCase{"notUtf8", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<actions/>", "",
-                  ""},
+        MergeCase{"notUtf8", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<actions/>", "", ""},
         MergeCase{"badBytes", "<actions><action><name>\xff</name></action></actions>", "", ""},
         MergeCase{"anActionFromAnEntity",
                   "<!DOCTYPE actions [<!ENTITY a \"<action><unique-id>tracker-host:packlet"
