@@ -343,8 +343,9 @@ protected:
 
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
-		std::vector<std::string> all = {"HOME=" + fHome, "BE_ALERT_ANSWERS=0"};
-		all.insert(all.end(), extra.begin(), extra.end());
+		// The first of two settings of one name is the one a program reads.
+		std::vector<std::string> all = extra;
+		all.insert(all.end(), {"HOME=" + fHome, "BE_ALERT_ANSWERS=0"});
 		return all;
 	}
 
@@ -420,6 +421,14 @@ TEST_F(Installed, TheManifestNamesEveryInstalledFile)
 	const Result found = run({onPath("find"), sPrefix, "-type", "f"}, "/", {});
 	ASSERT_EQ(found.status, 0) << found.out;
 	EXPECT_EQ(sortedLines(sManifest), sortedLines(found.out));
+
+	// The install's own manifest, which --uninstall reads, names the same files.
+	std::string own;
+	std::istringstream lines(scratch::readFile(sPrefix + "/lib/packlet/install-manifest"));
+	for (std::string line; std::getline(lines, line);)
+		if (line.rfind("file ", 0) == 0)
+			own += sPrefix + "/" + line.substr(5) + "\n";
+	EXPECT_EQ(sortedLines(own), sortedLines(found.out));
 }
 
 TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
@@ -817,6 +826,29 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	}
 }
 
+// With the machine's own system-wide Thunar file (thunar-data's), as a desktop has it: the user
+// who had no file of their own has none again afterwards.
+TEST_F(Integrated, ThunarOfTheMachineLeavesTheUserNoFile)
+{
+	const std::string system = "/etc/xdg/Thunar/uca.xml";
+	if (!scratch::exists(system)) {
+		const char *allow = std::getenv("BE_ALLOW_SKIP");
+		if (allow != nullptr && std::string(allow) == "1")
+			GTEST_SKIP() << system << " is missing (thunar-data)";
+		FAIL() << system << " is missing: install thunar-data (scripts/setup.sh does)";
+	}
+	const std::vector<std::string> machine = {"XDG_CONFIG_HOME=" + fConfig,
+	                                          "XDG_DATA_HOME=" + fData, "XDG_CONFIG_DIRS=/etc/xdg"};
+	const std::string file = fConfig + "/Thunar/uca.xml";
+	ASSERT_EQ(host({"--integrate"}, fRoot, machine).status, 0);
+	const std::string merged = scratch::readFile(file);
+	EXPECT_EQ(count(merged, "<unique-id>tracker-host:"), 6u) << merged;
+	EXPECT_GT(count(merged, "<action>"), 6u) << "the system's actions are shown too: " << merged;
+	const Result removed = host({"--unintegrate"}, fRoot, machine);
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_FALSE(scratch::exists(file)) << scratch::readFile(file);
+}
+
 // A Thunar file of the user's that the host cannot read may hold anything: it is left as it is,
 // and the run fails. Permissions do not bind the superuser, so the host runs as nobody, in
 // folders that are nobody's.
@@ -870,6 +902,308 @@ TEST_F(Integrated, WhatIsNotOursIsLeftAsItIs)
 	integrate("--unintegrate");
 	EXPECT_EQ(scratch::readFile(script), "#!/bin/sh\necho the user's own\n");
 	EXPECT_FALSE(scratch::exists(fData + "/nautilus/scripts/Crushlet"));
+}
+
+// An install of its own for each case, into HOME/.local as a user makes it, with a folder of the
+// user's there already.
+class OwnInstall : public Installed
+{
+protected:
+	void SetUp() override
+	{
+		Installed::SetUp();
+		fLocal = fHome + "/.local";
+		ASSERT_EQ(run({"/bin/mkdir", "-p", fLocal + "/share/applications"}, "/", {}).status, 0);
+		scratch::writeFile(fLocal + "/share/applications/mine.desktop", "the user's\n");
+		const Result install =
+		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", fLocal}, "/", {});
+		ASSERT_EQ(install.status, 0) << install.out;
+		fLocalHost = fLocal + "/bin/tracker-host";
+		// Only the defaults below HOME, and no system folder of the machine's.
+		fEnvironment = {"XDG_CONFIG_DIRS=" + fRoot + "/system",
+		                "XDG_DATA_DIRS=" + fRoot + "/system"};
+	}
+
+	Result local(const std::string &option)
+	{
+		return run({fLocalHost, option}, fRoot, settings(fEnvironment));
+	}
+
+	// Every path below folder, links and all, as find gives them.
+	std::vector<std::string> everything(const std::string &folder)
+	{
+		const Result found = run({onPath("find"), folder, "-mindepth", "1"}, "/", {});
+		std::vector<std::string> paths;
+		std::istringstream lines(found.out);
+		for (std::string line; std::getline(lines, line);)
+			paths.push_back(line);
+		std::sort(paths.begin(), paths.end());
+		return paths;
+	}
+
+	std::string fLocal, fLocalHost;
+	std::vector<std::string> fEnvironment;
+};
+
+TEST_F(OwnInstall, IntegrateBesideAnInstallInTheUserFoldersShowsEachEntryOnce)
+{
+	const std::string data = fLocal + "/share";
+	const std::string menu = data + "/kio/servicemenus/packlet-crushlet.desktop";
+	const std::string installedMenu = scratch::readFile(menu);
+	ASSERT_NE(installedMenu, "");
+
+	const Result integrated = local("--integrate");
+	EXPECT_EQ(integrated.status, 0) << integrated.out;
+	EXPECT_NE(integrated.out.find("Dolphin: " + menu + " (the install's, kept)"), std::string::npos)
+	    << integrated.out;
+	EXPECT_EQ(scratch::readFile(menu), installedMenu);
+	std::vector<std::string> nemo;
+	for (const Variant &variant : kVariants)
+		nemo.push_back(variant.nemo);
+	EXPECT_EQ(scratch::listFolder(data + "/nemo/actions"), nemo) << "no twins beside them";
+	EXPECT_TRUE(scratch::exists(data + "/nautilus/scripts/Packlet"));
+
+	const Result removed = local("--unintegrate");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_NE(removed.out.find("keeps " + menu + ": the install laid it out"), std::string::npos)
+	    << removed.out;
+	EXPECT_EQ(scratch::readFile(menu), installedMenu);
+	EXPECT_EQ(scratch::listFolder(data + "/nemo/actions"), nemo);
+	EXPECT_FALSE(scratch::exists(data + "/nautilus/scripts/Packlet"));
+}
+
+// The uninstall reads only the install's own manifest: no build folder, no manifest of the build.
+TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
+{
+	ASSERT_EQ(local("--integrate").status, 0);
+	const Result removed = local("--uninstall");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_NE(removed.out.find("removed " + fLocalHost), std::string::npos) << removed.out;
+	// Left: the user's own file, the folders the install did not make, and the file managers'
+	// folders for the user, which --integrate made and which stay empty.
+	const Result files = run({onPath("find"), fHome, "-type", "f"}, "/", {});
+	EXPECT_EQ(files.out, fLocal + "/share/applications/mine.desktop\n");
+	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc"})
+		EXPECT_FALSE(scratch::exists(fLocal + "/" + folder)) << folder;
+	EXPECT_EQ(scratch::listFolder(fLocal), std::vector<std::string>{"share"});
+}
+
+TEST_F(OwnInstall, UninstallRefusesWhatIsNoInstallOfItsOwn)
+{
+	// The installed host and libraries copied elsewhere, without the install's manifest.
+	const std::string copy = fRoot + "/copy";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", copy}, "/", {}).status, 0);
+	ASSERT_EQ(run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/lib", copy}, "/", {}).status, 0);
+	const std::string packaged = fRoot + "/packaged";
+	ASSERT_EQ(run({"/bin/cp", "-a", copy, packaged}, "/", {}).status, 0);
+	ASSERT_EQ(::unlink((copy + "/lib/packlet/install-manifest").c_str()), 0);
+	ASSERT_EQ(::rename((packaged + "/lib/packlet/install-manifest").c_str(),
+	                   (packaged + "/lib/packlet/packaged").c_str()),
+	          0);
+	struct Case {
+		const char *what;
+		std::string host;
+		std::string said;
+	};
+	const Case cases[] = {
+	    {"the build's", std::string(BUILD_DIR) + "/tracker-host",
+	     "it belongs to the build folder " + std::string(BUILD_DIR)},
+	    {"a package's", packaged + "/bin/tracker-host", "it belongs to a package"},
+	    {"no manifest", copy + "/bin/tracker-host", "there is no install manifest " + copy},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result refused = run({c.host, "--uninstall"}, fRoot, settings(fEnvironment));
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + c.host + ": " + c.said),
+		          std::string::npos)
+		    << refused.out;
+		EXPECT_TRUE(scratch::exists(c.host));
+	}
+}
+
+// "Install Myself !" moves an image into HOME/config/add-ons/Tracker; it starts by itself there,
+// installed or built.
+TEST_F(OwnInstall, AnImageThatMovedItselfStillStartsByItself)
+{
+	const std::string built = fRoot + "/built/Packlet";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/built"}, "/", {}).status, 0);
+	ASSERT_EQ(run({"/bin/cp", std::string(BUILD_DIR) + "/Packlet", built}, "/", {}).status, 0);
+	for (const std::string &image : {fLocal + "/lib/packlet/add-ons/Tracker/Crushlet", built}) {
+		SCOPED_TRACE(image);
+		const std::string moved =
+		    fHome + "/config/add-ons/Tracker/" + image.substr(image.rfind('/') + 1);
+		const Result install = run({image}, fRoot, settings({"BE_ALERT_ANSWERS=1"}));
+		ASSERT_EQ(install.status, 0) << install.out;
+		ASSERT_TRUE(scratch::exists(moved)) << install.out;
+		EXPECT_FALSE(scratch::exists(image));
+		const Result alone = run({moved}, fRoot, settings());
+		EXPECT_EQ(alone.status, 0) << alone.out;
+		EXPECT_NE(alone.out.find("Install Myself !"), std::string::npos) << alone.out;
+	}
+}
+
+// A menu can carry neither a control character nor a path that is not UTF-8; a host of the build
+// reaches no add-on by its bare name. Each is refused, and nothing is written.
+TEST_F(OwnInstall, IntegrateRefusesAHostItsMenusCannotStart)
+{
+	struct Case {
+		const char *what;
+		std::string folder; // where the install's bin and lib are copied; empty: the build's host
+		std::string said;
+	};
+	const Case cases[] = {
+	    {"not UTF-8", fRoot + "/caf\xe9", "its path is not UTF-8"},
+	    {"a tab", fRoot + "/a\ttab", "a % or a control character"},
+	    {"a line break", fRoot + "/a\nbreak", "a % or a control character"},
+	    {"the build's", "", "it finds no add-on Packlet"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string host = std::string(BUILD_DIR) + "/tracker-host";
+		if (!c.folder.empty()) {
+			ASSERT_EQ(run({"/bin/mkdir", "-p", c.folder}, "/", {}).status, 0);
+			ASSERT_EQ(
+			    run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/lib", c.folder}, "/", {}).status,
+			    0);
+			host = c.folder + "/bin/tracker-host";
+		}
+		const std::string data = fRoot + "/data";
+		const Result refused =
+		    run({host, "--integrate"}, fRoot,
+		        settings({"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + fRoot + "/config",
+		                  "XDG_CONFIG_DIRS=" + fRoot + "/system"}));
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(
+		    refused.out.find("tracker-host: cannot write menus that start " + host + ": " + c.said),
+		    std::string::npos)
+		    << refused.out;
+		EXPECT_FALSE(scratch::exists(data));
+		EXPECT_FALSE(scratch::exists(fRoot + "/config"));
+	}
+}
+
+// The Debian package, as the build makes it: unpacked into a scratch root, its menus run, and
+// what it lays out is all that dpkg lists, so its removal leaves nothing.
+class Package : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		fRoot = makeScratch("package-test");
+		ASSERT_FALSE(fRoot.empty()) << std::strerror(errno);
+	}
+	void TearDown() override { scratch::removeAll(fRoot); }
+
+	std::string fRoot;
+};
+
+TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
+{
+	for (const char *tool : {"dpkg-deb", "lintian"}) {
+		if (onPath(tool).empty()) {
+			const char *allow = std::getenv("BE_ALLOW_SKIP");
+			if (allow != nullptr && std::string(allow) == "1")
+				GTEST_SKIP() << tool << " is missing";
+			FAIL() << tool << " is missing: scripts/setup.sh installs it";
+		}
+	}
+	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "package"}, "/", {});
+	ASSERT_EQ(built.status, 0) << built.out;
+	std::string deb;
+	for (const std::string &name : scratch::listFolder(BUILD_DIR))
+		if (name.rfind("packlet_", 0) == 0 && name.size() > 4 &&
+		    name.compare(name.size() - 4, 4, ".deb") == 0)
+			deb = std::string(BUILD_DIR) + "/" + name;
+	ASSERT_FALSE(deb.empty()) << built.out;
+
+	// Debian's checks: no error.
+	const Result checked = run({onPath("lintian"), deb}, "/", {});
+	std::istringstream findings(checked.out);
+	for (std::string line; std::getline(findings, line);)
+		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+
+	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
+	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6"})
+		EXPECT_NE(depends.out.find(wanted), std::string::npos) << wanted << " in " << depends.out;
+
+	// Every file and folder it lays out is one dpkg lists for it, and all lie under /usr.
+	const std::string root = fRoot + "/root";
+	ASSERT_EQ(run({onPath("dpkg-deb"), "-x", deb, root}, "/", {}).status, 0);
+	const Result listed = run({onPath("dpkg-deb"), "--contents", deb}, "/", {});
+	std::vector<std::string> packaged;
+	std::istringstream contents(listed.out);
+	for (std::string line; std::getline(contents, line);) {
+		std::string path = line.substr(line.find("./") + 1);
+		while (path.size() > 1 && path.back() == '/')
+			path.pop_back();
+		if (path != "/")
+			packaged.push_back(root + path);
+	}
+	std::sort(packaged.begin(), packaged.end());
+	const Result found = run({onPath("find"), root, "-mindepth", "1"}, "/", {});
+	std::vector<std::string> laid;
+	std::istringstream paths(found.out);
+	for (std::string line; std::getline(paths, line);) {
+		laid.push_back(line);
+		EXPECT_EQ(line.rfind(root + "/usr", 0), 0u) << line;
+	}
+	std::sort(laid.begin(), laid.end());
+	EXPECT_EQ(laid, packaged);
+
+	// Stripped images that keep their type.
+	for (const char *image : {"Packlet", "Crushlet"}) {
+		const std::string path = root + "/usr/lib/packlet/add-ons/Tracker/" + image;
+		EXPECT_NE(run({RSRC_LIST, path}, "/", {})
+		              .out.find("'MIMS' 2 \"BEOS:TYPE\" 35 "
+		                        "\"application/x-vnd.Be-elfexecutable"),
+		          std::string::npos)
+		    << image;
+		EXPECT_EQ(run({READELF, "-S", path}, "/", {}).out.find(".symtab"), std::string::npos)
+		    << image;
+	}
+
+	// A Nemo menu and Dolphin's, which name /usr/bin/tracker-host, started from the scratch root.
+	const std::string home = fRoot + "/home";
+	const std::string folder = fRoot + "/files";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", home, folder}, "/", {}).status, 0);
+	const std::string name = "line\nbreak 'it's' $HOME.txt";
+	scratch::writeFile(folder + "/" + name, "data\n");
+	const std::vector<std::string> settings = {
+	    "HOME=" + home, "BE_ALERT_ANSWERS=0", "XDG_DATA_HOME=" + home + "/data",
+	    "XDG_CONFIG_HOME=" + home + "/config", "XDG_CONFIG_DIRS=" + fRoot + "/system"};
+	const auto inRoot = [&](std::vector<std::string> argv) {
+		EXPECT_FALSE(argv.empty());
+		if (argv.empty())
+			return argv;
+		EXPECT_EQ(argv[0], "/usr/bin/tracker-host");
+		argv[0] = root + argv[0];
+		return argv;
+	};
+	const std::string action =
+	    scratch::readFile(root + "/usr/share/nemo/actions/" + kVariants[0].nemo);
+	const Result nemo =
+	    run(inRoot(nemoLine(keyValue(action, "Nemo Action", "Exec"),
+	                        keyValue(action, "Nemo Action", "Quote"), {folder + "/" + name})),
+	        folder, settings);
+	EXPECT_EQ(nemo.status, 0) << nemo.out;
+	EXPECT_EQ(scratch::readFile(folder + "/" + name + ".zip").empty(), false) << nemo.out;
+
+	const std::string menu =
+	    scratch::readFile(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop");
+	std::vector<std::string> argv =
+	    inRoot(desktopWords(keyValue(menu, "Desktop Action crushlet", "Exec")));
+	ASSERT_FALSE(argv.empty());
+	EXPECT_EQ(argv.back(), "%F");
+	argv.back() = folder + "/" + name;
+	const Result dolphin = run(argv, folder, settings);
+	EXPECT_EQ(dolphin.status, 0) << dolphin.out;
+	EXPECT_TRUE(scratch::exists(folder + "/" + name + ".tgz")) << dolphin.out;
+
+	// Only the package manager takes it out.
+	const Result refused = run({root + "/usr/bin/tracker-host", "--uninstall"}, "/", settings);
+	EXPECT_EQ(refused.status, 1) << refused.out;
+	EXPECT_NE(refused.out.find("it belongs to a package"), std::string::npos) << refused.out;
 }
 
 } // namespace
