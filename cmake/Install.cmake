@@ -16,8 +16,12 @@ if(NOT PACKLET_PATCHELF)
   message(FATAL_ERROR "patchelf is missing, which gives the installed programs their library "
                       "paths: install patchelf")
 endif()
-set_target_properties(be root tracker textencoding net PROPERTIES
-  INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+# The X11 module, where the build has it, lies beside them too.
+foreach(library be root tracker textencoding net be_x11)
+  if(TARGET ${library})
+    set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  endif()
+endforeach()
 set_target_properties(tracker-host Packlet Crushlet PROPERTIES SKIP_BUILD_RPATH ON INSTALL_RPATH "")
 target_link_options(tracker-host PRIVATE -Wl,--enable-new-dtags,-rpath,${CMAKE_BINARY_DIR}/lib)
 
