@@ -110,10 +110,12 @@ std::string execWord(const std::string &text)
 	return word + "\"";
 }
 
-// What follows the host's path on every command line; the selection comes after --files.
+// What follows the host's path on every command line; the selection comes after "--files --",
+// so a selected name that begins with "-" stays a path.
 std::string arguments(const Variant &variant)
 {
-	return (variant.option.empty() ? "" : " " + variant.option) + " " + variant.addOn + " --files";
+	return (variant.option.empty() ? "" : " " + variant.option) + " " + variant.addOn +
+	       " --files --";
 }
 
 std::string serviceMenu(const std::string &host, const char *marker)

@@ -20,6 +20,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <getopt.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -31,10 +32,10 @@ namespace host
 {
 
 extern const char kSynopsis[] =
-    "usage: tracker-host [OPTIONS] ADDON FOLDER [ENTRY...]\n"
-    "       tracker-host [OPTIONS] ADDON --files [PATH...]\n"
-    "       tracker-host --list | --integrate | --unintegrate | --uninstall | --help\n"
-    "       tracker-host --system-menus DATAFOLDER HOST\n";
+    "usage: tracker-host [OPTION...] ADDON FOLDER [ENTRY...]\n"
+    "       tracker-host [OPTION...] --files ADDON [PATH...]\n"
+    "       tracker-host --list | --integrate | --unintegrate | --uninstall\n"
+    "       tracker-host --help | --version\n";
 
 extern const char kUsage[] =
     "\n"
@@ -46,30 +47,53 @@ extern const char kUsage[] =
     "FOLDER is the launch folder and each ENTRY is relative to it unless absolute. With --files,\n"
     "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
     "holds it: the add-on runs once per folder, in the order the folders first appear, as a file\n"
-    "manager starts it from each folder window. Every argument after --files is a path.\n"
-    "\n"
+    "manager starts it from each folder window. An entry or path that is missing or cannot be\n"
+    "read is named on the standard error and left out. Options may stand anywhere before \"--\";\n"
+    "after it every argument is an add-on, a folder or a path, even one that begins with \"-\".\n"
+    "An option's value follows it as the next argument or after \"=\" (--display=none).\n";
+
+// The options, word for word as README.md gives them.
+extern const char kOptions[] =
     "Options:\n"
-    "  --shift, --control  the modifier keys held at launch (date first, date last)\n"
-    "  --answer N          the next alert is answered with button N (repeatable, in order)\n"
-    "  --journal FILE      appends what the windows and alerts show to FILE\n"
-    "  --screen WxH        the main screen's size (default: the X display's, else 1024x768)\n"
+    "  --files             the arguments after ADDON are paths, each selected in its folder\n"
+    "  --shift             as if Shift were held: the date comes first (2026-12-22.notes.zip)\n"
+    "  --control           as if Control were held: the date comes last (notes_22122026.zip);\n"
+    "                      with --shift as well, the date comes last alone\n"
     "  --display KIND      where windows and alerts are shown: x11, terminal or none\n"
-    "                      (default: BE_DISPLAY, else the X display if one answers, else\n"
-    "                      the terminal)\n"
-    "  --power-off         the machine reports itself off\n"
-    "\n"
+    "                      (default: BE_DISPLAY, else the X display if one answers, else the\n"
+    "                      terminal if the standard error is one, else none)\n"
     "  --list              lists the installed add-ons and where each lies\n"
     "  --integrate         adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
     "                      Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)\n"
     "  --unintegrate       takes out what --integrate added, and nothing else\n"
     "  --uninstall         remove the install this host belongs to (not a package's, not a\n"
-    "                      build folder's), and first the menus --integrate wrote for it\n"
+    "                      build folder's)\n"
+    "  -h, --help          prints this text\n"
+    "  --version           prints the host's version\n"
+    "\n"
+    "Settings for tests and scripts:\n"
+    "  --answer N          the next alert is answered with button N (repeatable, in order)\n"
+    "  --journal FILE      appends what the windows and alerts show to FILE, one JSON object\n"
+    "                      a line\n"
+    "  --screen WxH        the main screen's size (default: the X display's, else 1024x768)\n"
+    "  --power-off         the machine reports itself off\n"
     "  --system-menus DATAFOLDER HOST\n"
     "                      writes the menus that file managers read from a system data folder\n"
     "                      into DATAFOLDER, starting HOST (the install does this)\n"
     "\n"
-    "Exit status: 0 once the add-on has returned, 1 when it cannot be loaded or run, or the\n"
-    "menus cannot all be written, 2 for a usage error.\n";
+    "Stopping: Ctrl-C (SIGINT), SIGTERM or SIGHUP ends a run: the archiver at work ends, no\n"
+    "later entry starts, the window closes and the host exits with 128 + the signal's number\n"
+    "(130 for Ctrl-C). A Packlet archive left half written is removed; Crushlet keeps what it\n"
+    "had written, as on any failure.\n"
+    "\n"
+    "Exit status:\n"
+    "  0        all went well: every run ended without an alert\n"
+    "  1        the add-on cannot be loaded or run, the journal cannot be opened, or the menus\n"
+    "           cannot all be written or taken out\n"
+    "  2        a usage error: the command is mistyped\n"
+    "  3        a run showed an alert (an entry failed, or the add-on refused the launch), or an\n"
+    "           entry or path could not be handed over\n"
+    "  128 + N  signal N ended the run\n";
 
 } // namespace host
 
@@ -134,10 +158,14 @@ std::vector<std::string> addOnsIn(const std::string &folder)
 int listAddOns()
 {
 	std::set<std::string> seen;
-	for (const std::string &folder : {userAddOnsFolder(), installedAddOnsFolder()})
+	const std::string user = userAddOnsFolder();
+	const std::string installed = installedAddOnsFolder();
+	for (const std::string &folder : {user, installed})
 		for (const std::string &name : addOnsIn(folder))
 			if (seen.insert(name).second)
 				std::printf("%s\t%s/%s\n", name.c_str(), folder.c_str(), name.c_str());
+	if (seen.empty())
+		warn("no add-on is installed in %s nor in %s", user.c_str(), installed.c_str());
 	return 0;
 }
 
@@ -165,20 +193,37 @@ entry_ref refFor(const std::string &path)
 	return ref;
 }
 
-Place placeOrUsageError(const std::string &path, const char *what)
-{
-	Place place;
-	std::string why;
-	if (!placeOf(path, &place, &why))
-		usageError("cannot use the %s %s: %s", what, path.c_str(), why.c_str());
-	return place;
-}
-
 // One launch: a folder and what is selected in it.
 struct Launch {
 	std::string folder;
 	std::vector<std::string> entries;
 };
+
+// What is left out of the launches: each path the host could not hand over, named as the user
+// gave it on the standard error.
+struct Selection {
+	std::vector<Launch> launches;
+	int skipped = 0;
+	void skip(const std::string &given, const std::string &why)
+	{
+		warn("%s: %s", given.c_str(), why.c_str());
+		skipped++;
+	}
+};
+
+// Whether the add-on's walk can open path as a folder or a file for reading; the walk leaves
+// out what it cannot open without a word, so the host tells the user instead. O_NONBLOCK keeps
+// a named pipe from holding the check.
+bool opens(const std::string &path, std::string *why)
+{
+	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	if (fd < 0) {
+		*why = std::strerror(errno);
+		return false;
+	}
+	::close(fd);
+	return true;
+}
 
 typedef void (*process_refs_t)(entry_ref dir, BMessage *message, void *);
 
@@ -214,163 +259,313 @@ void runOnce(process_refs_t processRefs, const std::string &image, const Launch 
 
 // The selection as a file manager gives it: grouped by the folder that holds each path, the
 // folders in the order they first appear.
-std::vector<Launch> launchesOfFiles(char **paths, int count)
+Selection launchesOfFiles(const std::vector<std::string> &paths)
 {
-	std::vector<Launch> launches;
+	Selection selection;
+	std::vector<Launch> &launches = selection.launches;
 	// Each folder's launch by the folder's path, so that many folders group in linear time.
 	std::unordered_map<std::string, size_t> launchOf;
-	for (int i = 0; i < count; i++) {
-		if (paths[i][0] == '\0')
+	for (const std::string &given : paths) {
+		if (given.empty())
 			usageError("a path after --files is empty");
-		const Place place = placeOrUsageError(paths[i], "path");
+		Place place;
+		std::string why;
+		if (!placeOf(given, &place, &why)) {
+			selection.skip(given, why);
+			continue;
+		}
 		if (place.leaf.empty())
-			usageError("cannot select %s: the root folder lies in no folder", paths[i]);
+			usageError("cannot select %s: the root folder lies in no folder", given.c_str());
+		if (!opens(place.path(), &why)) {
+			selection.skip(given, why);
+			continue;
+		}
 		const auto found = launchOf.emplace(place.folder, launches.size());
 		if (found.second)
 			launches.push_back(Launch{place.folder, {}});
 		launches[found.first->second].entries.push_back(place.path());
 	}
-	if (launches.empty()) // nothing selected: the add-on says so itself, in the working folder
+	// Nothing given: the add-on says so itself, in the working folder. Nothing left of what was
+	// given: the host has said why, and there is nothing to run on.
+	if (paths.empty())
 		launches.push_back(Launch{absolute("."), {}});
-	return launches;
+	return selection;
 }
 
-Launch launchOfFolder(const char *folderArg, char **entries, int count)
+// The launch folder goes to the add-on as it is, for the add-on to judge; each entry must open.
+Selection launchOfFolder(const std::string &folderArg, const std::vector<std::string> &entries)
 {
-	const Place folderPlace = placeOrUsageError(folderArg, "launch folder");
+	Place folderPlace;
+	std::string why;
+	if (!placeOf(folderArg, &folderPlace, &why))
+		die(1, "cannot use the launch folder %s: %s", folderArg.c_str(), why.c_str());
+	Selection selection;
 	Launch launch{folderPlace.path(), {}};
 	struct stat info;
 	const bool folderThere = ::stat(launch.folder.c_str(), &info) == 0;
-	for (int i = 0; i < count; i++) {
-		const std::string entry = entries[i];
+	for (const std::string &entry : entries) {
 		if (entry.empty())
 			usageError("an entry is empty");
 		if (entry[0] != '/' && !folderThere)
-			usageError("cannot use the entry %s: no launch folder %s", entry.c_str(),
-			           launch.folder.c_str());
+			die(1, "cannot use the entry %s: no launch folder %s", entry.c_str(),
+			    launch.folder.c_str());
 		const std::string path = entry[0] == '/' ? entry : launch.folder + "/" + entry;
-		launch.entries.push_back(placeOrUsageError(path, "entry").path());
+		Place place;
+		if (!placeOf(path, &place, &why) || !opens(place.path(), &why))
+			selection.skip(entry, why);
+		else
+			launch.entries.push_back(place.path());
 	}
-	return launch;
+	if (entries.empty() || !launch.entries.empty())
+		selection.launches.push_back(launch);
+	return selection;
+}
+
+// What the command line asks for.
+struct Command {
+	const char *mode = nullptr; // --list, --integrate, ...; null for a run
+	bool files = false;
+	uint32 keys = 0;
+	std::vector<int32> answers;
+	const char *journal = nullptr;
+	bool screenGiven = false;
+	int32 screenWidth = 1024;
+	int32 screenHeight = 768;
+	const char *display = nullptr;
+	bool powerOff = false;
+	int runOptions = 0; // options that shape a run, which no other mode takes
+	std::vector<std::string> operands;
+};
+
+enum OptionId {
+	kFiles = 256,
+	kShift,
+	kControl,
+	kDisplay,
+	kAnswer,
+	kJournal,
+	kScreen,
+	kPowerOff,
+	kList,
+	kIntegrate,
+	kUnintegrate,
+	kUninstall,
+	kSystemMenus,
+	kVersion,
+};
+
+const option kLongOptions[] = {
+    {"files", no_argument, nullptr, kFiles},
+    {"shift", no_argument, nullptr, kShift},
+    {"control", no_argument, nullptr, kControl},
+    {"display", required_argument, nullptr, kDisplay},
+    {"answer", required_argument, nullptr, kAnswer},
+    {"journal", required_argument, nullptr, kJournal},
+    {"screen", required_argument, nullptr, kScreen},
+    {"power-off", no_argument, nullptr, kPowerOff},
+    {"list", no_argument, nullptr, kList},
+    {"integrate", no_argument, nullptr, kIntegrate},
+    {"unintegrate", no_argument, nullptr, kUnintegrate},
+    {"uninstall", no_argument, nullptr, kUninstall},
+    {"system-menus", no_argument, nullptr, kSystemMenus},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// What an option with a wrong or missing value needs.
+const char *needOf(int id)
+{
+	switch (id) {
+	case kDisplay:
+		return "--display needs x11, terminal or none";
+	case kAnswer:
+		return "--answer needs a button index 0, 1 or 2";
+	case kJournal:
+		return "--journal needs a file";
+	case kScreen:
+		return "--screen needs a size WxH, for example 1024x768";
+	default:
+		return "an option needs a value";
+	}
+}
+
+// Options may stand anywhere before "--", with their values as the next argument or after "=";
+// getopt_long gives the GNU tools' reading of that.
+Command parse(int argc, char **argv)
+{
+	Command command;
+	opterr = 0;
+	int id = 0;
+	while ((id = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
+		const char *given = argv[optind - 1];
+		long index = 0;
+		switch (id) {
+		case 'h':
+			std::fputs(kSynopsis, stdout);
+			std::fputs(kUsage, stdout);
+			std::fputs("\n", stdout);
+			std::fputs(kOptions, stdout);
+			std::exit(0);
+		case kVersion:
+			std::printf("%s %s\n", kProgram, TRACKER_HOST_VERSION);
+			std::exit(0);
+		case kList:
+		case kIntegrate:
+		case kUnintegrate:
+		case kUninstall:
+		case kSystemMenus:
+			if (command.mode != nullptr)
+				usageError("%s and %s go alone", command.mode, given);
+			command.mode = id == kList          ? "--list"
+			               : id == kIntegrate   ? "--integrate"
+			               : id == kUnintegrate ? "--unintegrate"
+			               : id == kUninstall   ? "--uninstall"
+			                                    : "--system-menus";
+			break;
+		case kFiles:
+			command.files = true;
+			break;
+		case kShift:
+			command.keys |= B_SHIFT_KEY;
+			break;
+		case kControl:
+			command.keys |= B_CONTROL_KEY;
+			break;
+		case kPowerOff:
+			command.powerOff = true;
+			break;
+		case kAnswer:
+			if (!parseInt(optarg, 0, 2, &index))
+				usageError("%s", needOf(id));
+			command.answers.push_back(static_cast<int32>(index));
+			break;
+		case kJournal:
+			if (optarg[0] == '\0')
+				usageError("%s", needOf(id));
+			command.journal = optarg;
+			break;
+		case kScreen:
+			if (!parseScreen(optarg, &command.screenWidth, &command.screenHeight))
+				usageError("%s", needOf(id));
+			command.screenGiven = true;
+			break;
+		case kDisplay:
+			if (std::strcmp(optarg, "x11") != 0 && std::strcmp(optarg, "terminal") != 0 &&
+			    std::strcmp(optarg, "none") != 0)
+				usageError("%s", needOf(id));
+			command.display = optarg;
+			break;
+		case ':':
+			usageError("%s", needOf(optopt));
+		default: // '?': unknown, ambiguous, or a value given to an option that takes none
+			if (optopt != 0 && std::strncmp(given, "--", 2) == 0)
+				usageError("%.*s takes no value", static_cast<int>(std::strcspn(given, "=")),
+				           given);
+			if (optopt != 0)
+				usageError("unknown option -%c", optopt);
+			usageError("unknown option %s", given);
+		}
+		if (id >= kFiles && id <= kPowerOff)
+			command.runOptions++;
+	}
+	command.operands.assign(argv + optind, argv + argc);
+	return command;
+}
+
+// The modes other than a run: each stands alone.
+int runMode(const Command &command)
+{
+	const std::string mode = command.mode;
+	if (mode == "--system-menus") {
+		if (command.runOptions != 0 || command.operands.size() != 2 ||
+		    command.operands[0][0] != '/' || command.operands[1][0] != '/')
+			usageError("--system-menus takes an absolute data folder and host path alone");
+		return writeSystemMenus(command.operands[0], command.operands[1]) ? 0 : 1;
+	}
+	if (command.runOptions != 0 || !command.operands.empty())
+		usageError("%s takes no other arguments", mode.c_str());
+	if (mode == "--list")
+		return listAddOns();
+	if (mode == "--uninstall")
+		return uninstall(ownPath()) ? 0 : 1;
+	return (mode == "--integrate" ? integrate(ownPath()) : unintegrate()) ? 0 : 1;
+}
+
+// dlerror's text begins with the image's path, as given or resolved, which the message names
+// already.
+std::string withoutPath(const char *why, const std::string &image)
+{
+	const std::string text = why != nullptr ? why : "unknown error";
+	std::string resolved;
+	for (const std::string &path : {image, realPath(image, &resolved) ? resolved : image}) {
+		const std::string lead = path + ": ";
+		if (text.compare(0, lead.size(), lead) == 0)
+			return text.substr(lead.size());
+	}
+	return text;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-	uint32 keys = 0;
-	std::vector<int32> answers;
-	const char *journal = nullptr;
-	int32 screenWidth = 1024;
-	int32 screenHeight = 768;
-	bool screenGiven = false;
-	const char *display = nullptr;
-	bool powerOff = false;
+	const Command command = parse(argc, argv);
+	if (command.mode != nullptr)
+		return runMode(command);
 
-	int arg = 1;
-	for (; arg < argc && argv[arg][0] == '-' && argv[arg][1] != '\0'; arg++) {
-		const std::string option = argv[arg];
-		const bool hasValue = arg + 1 < argc;
-		const bool alone = arg == 1 && argc == 2;
-		if (option == "--") {
-			arg++;
-			break;
-		} else if (option == "--help" || option == "-h") {
-			std::fputs(kSynopsis, stdout);
-			std::fputs(kUsage, stdout);
-			return 0;
-		} else if (option == "--list" || option == "--integrate" || option == "--unintegrate" ||
-		           option == "--uninstall") {
-			if (!alone)
-				usageError("%s takes no other arguments", option.c_str());
-			if (option == "--list")
-				return listAddOns();
-			if (option == "--uninstall")
-				return uninstall(ownPath()) ? 0 : 1;
-			return (option == "--integrate" ? integrate(ownPath()) : unintegrate()) ? 0 : 1;
-		} else if (option == "--system-menus") {
-			if (arg != 1 || argc != 4 || argv[2][0] != '/' || argv[3][0] != '/')
-				usageError("--system-menus takes an absolute data folder and host path alone");
-			return writeSystemMenus(argv[2], argv[3]) ? 0 : 1;
-		} else if (option == "--shift") {
-			keys |= B_SHIFT_KEY;
-		} else if (option == "--control") {
-			keys |= B_CONTROL_KEY;
-		} else if (option == "--power-off") {
-			powerOff = true;
-		} else if (option == "--answer") {
-			long index = 0;
-			if (!hasValue || !parseInt(argv[arg + 1], 0, 2, &index))
-				usageError("--answer needs a button index 0, 1 or 2");
-			answers.push_back(static_cast<int32>(index));
-			arg++;
-		} else if (option == "--journal") {
-			if (!hasValue || argv[arg + 1][0] == '\0')
-				usageError("--journal needs a file");
-			journal = argv[++arg];
-		} else if (option == "--screen") {
-			if (!hasValue || !parseScreen(argv[arg + 1], &screenWidth, &screenHeight))
-				usageError("--screen needs a size WxH, for example 1024x768");
-			screenGiven = true;
-			arg++;
-		} else if (option == "--display") {
-			const std::string kind = hasValue ? argv[arg + 1] : "";
-			if (kind != "x11" && kind != "terminal" && kind != "none")
-				usageError("--display needs x11, terminal or none");
-			display = argv[++arg];
-		} else {
-			usageError("unknown option %s", option.c_str());
-		}
-	}
-	if (argc - arg < 2)
-		usageError("need an add-on and a folder, or an add-on and --files");
-	if (argv[arg][0] == '\0' || argv[arg + 1][0] == '\0')
+	const std::vector<std::string> &operands = command.operands;
+	if (operands.size() < (command.files ? 1u : 2u))
+		usageError("need an add-on and a folder, or --files and an add-on");
+	if (operands[0].empty() || (!command.files && operands[1].empty()))
 		usageError("the add-on and the folder must not be empty");
+	const std::string image = addOnPath(operands[0]);
 
 	std::string journalPath;
-	if (journal != nullptr) {
-		journalPath = absolute(journal);
+	if (command.journal != nullptr) {
+		journalPath = absolute(command.journal);
 		const int fd = ::open(journalPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 		if (fd < 0)
-			usageError("cannot open the journal %s: %s", journalPath.c_str(), std::strerror(errno));
+			die(1, "cannot open the journal %s: %s", journalPath.c_str(), std::strerror(errno));
 		::close(fd);
 	}
 
-	const std::vector<Launch> launches =
-	    std::strcmp(argv[arg + 1], "--files") == 0
-	        ? launchesOfFiles(argv + arg + 2, argc - arg - 2)
-	        : std::vector<Launch>{launchOfFolder(argv[arg + 1], argv + arg + 2, argc - arg - 2)};
-	const std::string image = addOnPath(argv[arg]);
+	const std::vector<std::string> rest(operands.begin() + (command.files ? 1 : 2), operands.end());
+	const Selection selection =
+	    command.files ? launchesOfFiles(rest) : launchOfFolder(operands[1], rest);
 
-	be_testing::setModifiers(keys);
-	be_testing::setComputerOn(!powerOff);
-	if (screenGiven)
-		be_testing::setScreen(screenWidth, screenHeight);
-	if (display != nullptr)
-		be_testing::setDisplay(display);
-	for (int32 answer : answers)
+	be_testing::setModifiers(command.keys);
+	be_testing::setComputerOn(!command.powerOff);
+	if (command.screenGiven)
+		be_testing::setScreen(command.screenWidth, command.screenHeight);
+	if (command.display != nullptr)
+		be_testing::setDisplay(command.display);
+	for (int32 answer : command.answers)
 		be_testing::pushAnswer(answer);
-	if (journal != nullptr)
+	if (command.journal != nullptr)
 		be_testing::setJournal(journalPath.c_str());
 
 	void *handle = ::dlopen(image.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == nullptr)
-		die(1, "cannot load the add-on %s: %s", image.c_str(), ::dlerror());
+		die(1, "cannot load the add-on %s: %s", image.c_str(),
+		    withoutPath(::dlerror(), image).c_str());
 	::dlerror();
 	void *symbol = ::dlsym(handle, "process_refs");
 	if (symbol == nullptr) {
 		const char *why = ::dlerror();
 		die(1, "cannot find process_refs in %s: %s", image.c_str(),
-		    why != nullptr ? why : "the symbol is null");
+		    why != nullptr ? withoutPath(why, image).c_str() : "the symbol is null");
 	}
 
 	// One run at a time, as each folder window's launch would be.
-	for (const Launch &launch : launches)
+	for (const Launch &launch : selection.launches)
 		runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);
 
-	if (journal != nullptr)
+	if (command.journal != nullptr)
 		be_testing::setJournal(nullptr);
 	// The image stays loaded: its static objects go with the process, as they do in the file
 	// manager's team, and sanitizer reports can still name its code.
-	return 0;
+	// Every alert of a run tells of a failure: a refused launch, a failed entry, the summary.
+	const bool alertShown = be_testing::calls("BAlert::Go") > 0;
+	return alertShown || selection.skipped > 0 ? 3 : 0;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <ftw.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -61,6 +62,9 @@ protected:
 		ASSERT_EQ(::mkdir((fWork + "/deep").c_str(), 0755), 0);
 		ASSERT_EQ(::symlink("../../other/inner", (fWork + "/deep/link").c_str()), 0);
 		ASSERT_EQ(::symlink("notes", (fWork + "/notes-link").c_str()), 0);
+		for (const char *name : {"sub/x", "sub/y", "sub/z", "--shift", "-"})
+			scratch::writeFile(fWork + "/" + name, name);
+		scratch::writeFile(fRoot + "/other/notes", "other notes\n");
 	}
 	void TearDown() override { scratch::removeAll(fRoot); }
 
@@ -106,16 +110,32 @@ protected:
 		return result;
 	}
 
-	// Runs the host and gives the lines that the add-on recorded.
+	// Runs the host, expecting status, and gives the lines that the add-on recorded.
 	std::vector<std::string> record(const std::vector<std::string> &hostArgs,
-	                                const std::vector<std::string> &extra = {})
+	                                const std::vector<std::string> &extra = {}, int status = 0)
 	{
 		::unlink(fRecord.c_str());
 		std::vector<std::string> argv = {TRACKER_HOST};
 		argv.insert(argv.end(), hostArgs.begin(), hostArgs.end());
 		const Result result = run(argv, extra);
-		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(result.status, status) << result.err;
 		return lines(scratch::readFile(fRecord));
+	}
+
+	// Gives the whole scratch folder to nobody, whom scratch::answerWithoutRights becomes where
+	// the test runs as root (whom no permission stops).
+	void giveAwayTheScratchFolder()
+	{
+		if (::geteuid() != 0)
+			return;
+		ASSERT_EQ(::nftw(
+		              fRoot.c_str(),
+		              [](const char *path, const struct stat *, int, struct FTW *) {
+			              return ::lchown(path, 65534, 65534);
+		              },
+		              16, FTW_PHYS),
+		          0)
+		    << std::strerror(errno);
 	}
 
 	std::string fRoot, fHome, fWork, fRecord;
@@ -128,14 +148,13 @@ TEST_F(Host, PassesTheFolderAndTheRefsInOrder)
 	for (const char *image : kImages) {
 		SCOPED_TRACE(image);
 		const std::vector<std::string> got =
-		    record({image, fWork, "notes", fRoot + "/elsewhere", "missing", "sub", "notes"});
+		    record({image, fWork, "notes", fRoot + "/elsewhere", "sub", "notes"});
 		const std::vector<std::string> want = {
 		    "start-up constructors ran",
 		    "thread own",
 		    "folder " + fWork,
 		    "ref " + fWork + "/notes",
 		    "ref " + fRoot + "/elsewhere",
-		    "ref " + fWork + "/missing",
 		    "ref " + fWork + "/sub",
 		    "ref " + fWork + "/notes",
 		};
@@ -230,8 +249,8 @@ TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
 	    {"the folder itself, as . and with a slash",
 	     {".", "sub/"},
 	     {{"folder " + fRoot, "ref " + fWork}, {"folder " + fWork, "ref " + fWork + "/sub"}}},
-	    {"what looks like an option is a path",
-	     {"--shift", "-"},
+	    {"after \"--\", what looks like an option is a path",
+	     {"--", "--shift", "-"},
 	     {{"folder " + fWork, "ref " + fWork + "/--shift", "ref " + fWork + "/-"}}},
 	    {"nothing selected: one run in the working folder", {}, {{"folder " + fWork, "refs none"}}},
 	};
@@ -249,26 +268,53 @@ TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
 	}
 }
 
-TEST_F(Host, LaunchOptionsReachThePlatform)
+TEST_F(Host, OptionsStandAnywhereBeforeTheDoubleDash)
 {
+	const std::vector<std::string> plain = {"computer on 1", "screen 0 0 1023 767"};
 	struct Case {
-		std::vector<std::string> options;
-		std::vector<std::string> want; // the record's last lines
+		const char *what;
+		std::vector<std::string> args;
+		std::vector<std::string> want; // the record from the folder line on
 	};
 	const Case cases[] = {
-	    {{}, {"computer on 1", "screen 0 0 1023 767", "modifiers 0"}},
-	    {{"--shift"}, {"computer on 1", "screen 0 0 1023 767", "modifiers 1"}},
-	    {{"--control"}, {"computer on 1", "screen 0 0 1023 767", "modifiers 4"}},
-	    {{"--control", "--shift"}, {"computer on 1", "screen 0 0 1023 767", "modifiers 5"}},
-	    {{"--power-off", "--screen", "640x480"},
-	     {"computer on 0", "screen 0 0 639 479", "modifiers 0"}},
+	    {"no option",
+	     {TEST_ADDON, fWork, "notes"},
+	     {"folder " + fWork, "ref " + fWork + "/notes", plain[0], plain[1], "modifiers 0"}},
+	    {"options first",
+	     {"--control", "--shift", TEST_ADDON, fWork, "notes"},
+	     {"folder " + fWork, "ref " + fWork + "/notes", plain[0], plain[1], "modifiers 5"}},
+	    {"an option after the entries",
+	     {TEST_ADDON, fWork, "notes", "--control"},
+	     {"folder " + fWork, "ref " + fWork + "/notes", plain[0], plain[1], "modifiers 4"}},
+	    {"an option after the paths of --files",
+	     {TEST_ADDON, "--files", "notes", "--shift"},
+	     {"folder " + fWork, "ref " + fWork + "/notes", plain[0], plain[1], "modifiers 1"}},
+	    {"an option between the add-on and --files",
+	     {TEST_ADDON, "--shift", "--files", "notes"},
+	     {"folder " + fWork, "ref " + fWork + "/notes", plain[0], plain[1], "modifiers 1"}},
+	    {"--files before the add-on",
+	     {"--files", TEST_ADDON, "notes", "sub"},
+	     {"folder " + fWork, "ref " + fWork + "/notes", "ref " + fWork + "/sub", plain[0], plain[1],
+	      "modifiers 0"}},
+	    {"values after \"=\"",
+	     {"--screen=640x480", "--display=none", "--power-off", TEST_ADDON, fWork},
+	     {"folder " + fWork, "refs none", "computer on 0", "screen 0 0 639 479", "modifiers 0"}},
+	    {"a value as the next argument, between the operands",
+	     {TEST_ADDON, "--screen", "640x480", fWork},
+	     {"folder " + fWork, "refs none", plain[0], "screen 0 0 639 479", "modifiers 0"}},
+	    {"after \"--\", entries that look like options",
+	     {"--shift", TEST_ADDON, fWork, "--", "--shift", "-"},
+	     {"folder " + fWork, "ref " + fWork + "/--shift", "ref " + fWork + "/-", plain[0], plain[1],
+	      "modifiers 1"}},
+	    {"\"--\" before the add-on",
+	     {"--", TEST_ADDON, "sub"},
+	     {"folder " + fWork + "/sub", "refs none", plain[0], plain[1], "modifiers 0"}},
 	};
 	for (const Case &c : cases) {
-		std::vector<std::string> args = c.options;
-		args.insert(args.end(), {TEST_ADDON, fWork, "notes"});
-		const std::vector<std::string> got = record(args);
-		ASSERT_GE(got.size(), 3u);
-		EXPECT_EQ(std::vector<std::string>(got.end() - 3, got.end()), c.want) << c.options.size();
+		SCOPED_TRACE(c.what);
+		const std::vector<std::string> got = record(c.args);
+		ASSERT_GE(got.size(), 2u);
+		EXPECT_EQ(std::vector<std::string>(got.begin() + 2, got.end()), c.want);
 	}
 }
 
@@ -279,48 +325,143 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 		const char *what;
 		std::vector<std::string> args;
 		int status;
-		std::string inMessage; // found in the standard error
+		std::string message; // the first line on the standard error, or its beginning with "..."
+		bool runs;           // whether the add-on still runs
 	};
+	// 1: what failed and why, one line; 2: what is mistyped, then the usage; 3: a path is left
+	// out, the others are handed over.
 	const Case cases[] = {
-	    {"not an image", {fWork + "/text", fWork}, 1, fWork + "/text"},
-	    {"no process_refs", {NO_PROCESS_REFS, fWork}, 1, "process_refs"},
-	    {"no such add-on", {fWork + "/none", fWork}, 1, fWork + "/none"},
-	    {"no such add-on installed", {"None", fWork}, 1, "None"},
-	    {"unknown option", {"--bogus", TEST_ADDON, fWork}, 2, "usage:"},
-	    {"folder whose parent does not exist",
-	     {TEST_ADDON, fWork + "/a/b"},
-	     2,
-	     "launch folder " + fWork + "/a/b: no folder " + fWork + "/a\n"},
-	    {"entry whose folder does not exist",
-	     {TEST_ADDON, fWork, "a/b"},
-	     2,
-	     "no folder " + fWork + "/a\n"},
-	    {"entry of a missing launch folder",
-	     {TEST_ADDON, fWork + "/gone", "x"},
-	     2,
-	     "no launch folder " + fWork + "/gone\n"},
-	    {"entry below a file", {TEST_ADDON, fWork, "notes/x"}, 2, fWork + "/notes is not a folder"},
-	    {"path whose folder does not exist",
-	     {TEST_ADDON, "--files", "notes", "a/b"},
-	     2,
-	     "no folder " + fWork + "/a\n"},
-	    {"the root as a path", {TEST_ADDON, "--files", "/"}, 2, "root folder"},
+	    {"not an image",
+	     {"./text", fWork},
+	     1,
+	     "cannot load the add-on ./text: file too short",
+	     false},
+	    {"no process_refs",
+	     {NO_PROCESS_REFS, fWork},
+	     1,
+	     std::string("cannot find process_refs in ") + NO_PROCESS_REFS +
+	         ": undefined symbol: process_refs",
+	     false},
+	    {"no such add-on",
+	     {fWork + "/none", fWork},
+	     1,
+	     "cannot load the add-on " + fWork +
+	         "/none: cannot open shared object file: No such file "
+	         "or directory",
+	     false},
+	    {"no such add-on installed", {"None", fWork}, 1, "no add-on None is installed ...", false},
 	    {"a folder of the add-on's name is no add-on",
 	     {"sub", fWork},
 	     1,
-	     "no add-on sub is installed"},
+	     "no add-on sub is installed ...",
+	     false},
+	    {"folder whose parent does not exist",
+	     {TEST_ADDON, fWork + "/a/b"},
+	     1,
+	     "cannot use the launch folder " + fWork + "/a/b: no folder " + fWork + "/a",
+	     false},
+	    {"entry of a missing launch folder",
+	     {TEST_ADDON, fWork + "/gone", "x"},
+	     1,
+	     "cannot use the entry x: no launch folder " + fWork + "/gone",
+	     false},
 	    {"journal that cannot be opened",
 	     {"--journal", fRoot + "/none/journal", TEST_ADDON, fWork},
+	     1,
+	     "cannot open the journal " + fRoot + "/none/journal: No such file or directory",
+	     false},
+	    {"a missing path among others",
+	     {TEST_ADDON, "--files", "nosuch.txt", "notes"},
+	     3,
+	     "nosuch.txt: No such file or directory",
+	     true},
+	    {"a missing entry among others",
+	     {TEST_ADDON, fWork, "notes", "missing"},
+	     3,
+	     "missing: No such file or directory",
+	     true},
+	    {"a link to nothing",
+	     {TEST_ADDON, "--files", "deep/gone-link"},
+	     3,
+	     "deep/gone-link: No such file or directory",
+	     false},
+	    {"path whose folder does not exist",
+	     {TEST_ADDON, "--files", "notes", "a/b"},
+	     3,
+	     "a/b: no folder " + fWork + "/a",
+	     true},
+	    {"entry whose folder does not exist",
+	     {TEST_ADDON, fWork, "a/b"},
+	     3,
+	     "a/b: no folder " + fWork + "/a",
+	     false},
+	    {"entry below a file",
+	     {TEST_ADDON, fWork, "notes/x"},
+	     3,
+	     "notes/x: " + fWork + "/notes is not a folder",
+	     false},
+	    {"unknown option", {"--bogus", TEST_ADDON, fWork}, 2, "unknown option --bogus", false},
+	    {"unknown option after the paths",
+	     {TEST_ADDON, "--files", "notes", "--bogus=1"},
 	     2,
-	     "journal " + fRoot + "/none/journal"},
-	    {"integrate with more", {"--integrate", "x"}, 2, "usage:"},
-	    {"system menus with a relative folder", {"--system-menus", "share", "/bin/x"}, 2, "usage:"},
-	    {"no folder", {TEST_ADDON}, 2, "usage:"},
-	    {"nothing", {}, 2, "usage:"},
-	    {"answer not a button", {"--answer", "x", TEST_ADDON, fWork}, 2, "--answer"},
-	    {"screen not WxH", {"--screen", "1024", TEST_ADDON, fWork}, 2, "--screen"},
-	    {"list with more", {"--list", "x"}, 2, "usage:"},
+	     "unknown option --bogus=1",
+	     false},
+	    {"unknown short option", {"-x", TEST_ADDON, fWork}, 2, "unknown option -x", false},
+	    {"a value for an option that takes none",
+	     {"--shift=yes", TEST_ADDON, fWork},
+	     2,
+	     "--shift takes no value",
+	     false},
+	    {"an option's value missing at the end",
+	     {TEST_ADDON, fWork, "--answer"},
+	     2,
+	     "--answer needs a button index 0, 1 or 2",
+	     false},
+	    {"answer not a button",
+	     {"--answer=x", TEST_ADDON, fWork},
+	     2,
+	     "--answer needs a button index 0, 1 or 2",
+	     false},
+	    {"screen not WxH",
+	     {"--screen", "1024", TEST_ADDON, fWork},
+	     2,
+	     "--screen needs a size WxH, for example 1024x768",
+	     false},
+	    {"display of no kind",
+	     {"--display=X11", TEST_ADDON, fWork},
+	     2,
+	     "--display needs x11, terminal or none",
+	     false},
+	    {"the root as a path",
+	     {TEST_ADDON, "--files", "/"},
+	     2,
+	     "cannot select /: the root folder lies in no folder",
+	     false},
+	    {"an empty path", {TEST_ADDON, "--files", ""}, 2, "a path after --files is empty", false},
+	    {"integrate with more",
+	     {"--integrate", "x"},
+	     2,
+	     "--integrate takes no other arguments",
+	     false},
+	    {"list with a launch option",
+	     {"--shift", "--list"},
+	     2,
+	     "--list takes no other arguments",
+	     false},
+	    {"two modes", {"--list", "--integrate"}, 2, "--list and --integrate go alone", false},
+	    {"system menus with a relative folder",
+	     {"--system-menus", "share", "/bin/x"},
+	     2,
+	     "--system-menus takes an absolute data folder and host path alone",
+	     false},
+	    {"no folder",
+	     {TEST_ADDON},
+	     2,
+	     "need an add-on and a folder, or --files and an add-on",
+	     false},
+	    {"nothing", {}, 2, "need an add-on and a folder, or --files and an add-on", false},
 	};
+	ASSERT_EQ(::symlink("nowhere", (fWork + "/deep/gone-link").c_str()), 0);
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		::unlink(fRecord.c_str());
@@ -328,18 +469,80 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 		argv.insert(argv.end(), c.args.begin(), c.args.end());
 		const Result result = run(argv);
 		EXPECT_EQ(result.status, c.status) << result.err;
-		EXPECT_NE(result.err.find(c.inMessage), std::string::npos) << result.err;
-		if (c.status == 1) {
-			EXPECT_EQ(lines(result.err).size(), 1u) << result.err;
+		const std::vector<std::string> err = lines(result.err);
+		ASSERT_FALSE(err.empty());
+		const size_t dots = c.message.find(" ...");
+		if (dots == std::string::npos)
+			EXPECT_EQ(err[0], "tracker-host: " + c.message);
+		else
+			EXPECT_EQ(err[0].rfind("tracker-host: " + c.message.substr(0, dots), 0), 0u) << err[0];
+		if (c.status == 2) {
+			ASSERT_GE(err.size(), 2u);
+			EXPECT_EQ(err[1].rfind("usage: tracker-host ", 0), 0u) << result.err;
+		} else {
+			EXPECT_EQ(err.size(), 1u) << result.err;
 		}
-		if (c.status != 0) {
-			EXPECT_NE(::access(fRecord.c_str(), F_OK), 0) << "the add-on ran";
-			EXPECT_EQ(result.err.rfind("tracker-host: ", 0), 0u) << result.err;
-		}
+		EXPECT_EQ(::access(fRecord.c_str(), F_OK) == 0, c.runs) << "whether the add-on ran";
 	}
+}
+
+TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
+{
+	ASSERT_EQ(::mkdir((fWork + "/locked").c_str(), 0755), 0);
+	scratch::writeFile(fWork + "/secret", "secret\n");
+	giveAwayTheScratchFolder();
+	ASSERT_EQ(::chmod((fWork + "/locked").c_str(), 0), 0);
+	ASSERT_EQ(::chmod((fWork + "/secret").c_str(), 0), 0);
+
+	const std::string answer = scratch::answerWithoutRights([this] {
+		const Result result =
+		    run({TRACKER_HOST, TEST_ADDON, "--files", "secret", "notes", "locked", "nosuch.txt"});
+		return std::to_string(result.status) + "\n" + result.err;
+	});
+	EXPECT_EQ(answer, "3\n"
+	                  "tracker-host: secret: Permission denied\n"
+	                  "tracker-host: locked: Permission denied\n"
+	                  "tracker-host: nosuch.txt: No such file or directory\n");
+	EXPECT_EQ(
+	    runsOf(lines(scratch::readFile(fRecord))),
+	    (std::vector<std::vector<std::string>>{{"folder " + fWork, "ref " + fWork + "/notes"}}));
+}
+
+TEST_F(Host, HelpVersionAndListSayWhatTheyAreAskedFor)
+{
 	const Result help = run({TRACKER_HOST, "--help"});
 	EXPECT_EQ(help.status, 0);
 	EXPECT_EQ(help.out.rfind("usage: tracker-host", 0), 0u) << help.out;
+	EXPECT_EQ(run({TRACKER_HOST, "-h"}).out, help.out);
+
+	const Result version = run({TRACKER_HOST, "--version"});
+	EXPECT_EQ(version.status, 0);
+	EXPECT_EQ(version.out, "tracker-host 0.7.5\n");
+
+	const Result list = run({TRACKER_HOST, "--list"});
+	EXPECT_EQ(list.status, 0);
+	EXPECT_EQ(list.out, "") << "nothing installed yet";
+	EXPECT_EQ(list.err.rfind("tracker-host: no add-on is installed in " + fHome +
+	                             "/config/add-ons/Tracker nor in ",
+	                         0),
+	          0u)
+	    << list.err;
+}
+
+// The README gives the options word for word as --help does, and CI runs its test command.
+TEST_F(Host, TheReadmeSaysWhatHelpSays)
+{
+	const std::string help = run({TRACKER_HOST, "--help"}).out;
+	const size_t options = help.find("\nOptions:\n");
+	ASSERT_NE(options, std::string::npos) << help;
+	const std::string readme = scratch::readFile(SOURCE_DIR "/README.md");
+	EXPECT_NE(readme.find("```text\n" + help.substr(options + 1) + "```\n"), std::string::npos)
+	    << "README.md lacks, word for word in a text block:\n"
+	    << help.substr(options + 1);
+
+	const std::string test = "bash scripts/test.sh";
+	EXPECT_NE(readme.find("\n" + test), std::string::npos);
+	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find("\n" + test + "\n"), std::string::npos);
 }
 
 TEST_F(Host, ImageRunsByItself)
@@ -421,7 +624,6 @@ TEST_F(Host, NoLibraryIsLookedForInTheWorkingFolder)
 
 TEST_F(Host, InstalledImageRunsLoadsAndIsListed)
 {
-	EXPECT_EQ(run({TRACKER_HOST, "--list"}).out, "") << "nothing installed yet";
 
 	const std::string folder = fHome + "/config/add-ons/Tracker";
 	ASSERT_EQ(tool("mkdir -p '" + folder + "'"), "");
@@ -457,7 +659,8 @@ TEST_F(Host, WindowAndAlertOfTheAddOnGoToTheJournal)
 	const std::string journal = fRoot + "/journal";
 	const std::vector<std::string> got =
 	    record({"--journal", journal, "--answer", "1", TEST_ADDON, fWork, "notes"},
-	           {"TEST_ADDON_WINDOW=1"});
+	           {"TEST_ADDON_WINDOW=1"}, 3); // an alert tells of a failure
+
 	ASSERT_GE(got.size(), 2u);
 	EXPECT_EQ(got[got.size() - 2], "answer 1");
 	EXPECT_EQ(got.back(), "window thread ended");

@@ -16,6 +16,7 @@ protected:
 	          const std::vector<std::string> &entries, std::vector<std::string> extra = {})
 	{
 		options.insert(options.begin(), {"--journal", journal()});
+		options.push_back("--"); // an entry may begin with "-"
 		options.push_back(GetParam().image);
 		options.push_back(folder);
 		options.insert(options.end(), entries.begin(), entries.end());
@@ -75,7 +76,7 @@ TEST_P(HostRun, TheLaunchAlertsAsTheUserSeesThem)
 		std::vector<std::string> entries;
 		if (c.withEntry)
 			entries.push_back(fFolder / "notes");
-		ASSERT_EQ(runOn(c.options, folder, entries), 0) << fOutput;
+		ASSERT_EQ(runOn(c.options, folder, entries), 3) << "a refused launch fails\n" << fOutput;
 		std::vector<json::Value> shown = alerts();
 		ASSERT_EQ(shown.size(), 1u) << fOutput;
 		expectAlert(shown[0], word + " Error :\n", withWord(c.text, word), {"OK"}, kWidthAsUsual,
@@ -117,6 +118,27 @@ TEST_P(HostRun, ShiftPutsTodaysDateBeforeTheName)
 	                   << ::testing::PrintToString(scratch::listFolder(fFolder.path()));
 }
 
+TEST_P(HostRun, FilesArchivesWhatIsThereAndNamesWhatIsNot)
+{
+	scratch::writeFile(fFolder / "notes", "some notes");
+	std::string before = localDate();
+	ASSERT_EQ(runHost({"--journal", journal(), GetParam().image, "--files", fFolder / "nosuch.txt",
+	                   fFolder / "notes", "--shift"}),
+	          3)
+	    << fOutput;
+	std::string after = localDate();
+	// Crushlet's tar lists what it adds after the host's line.
+	EXPECT_EQ(fOutput.rfind(
+	              "tracker-host: " + (fFolder / "nosuch.txt") + ": No such file or directory\n", 0),
+	          0u)
+	    << fOutput;
+	EXPECT_TRUE(scratch::exists(archive(before + ".notes")) ||
+	            scratch::exists(archive(after + ".notes")))
+	    << "an option after the paths still counts; the folder holds: "
+	    << ::testing::PrintToString(scratch::listFolder(fFolder.path()));
+	EXPECT_TRUE(alerts().empty());
+}
+
 TEST_P(HostRun, HostileNamesRoundTrip)
 {
 	std::vector<std::string> names = {"it's here", "$(touch owned)", "-rf", "a;b`c`\"d\"",
@@ -142,7 +164,7 @@ TEST_P(HostRun, AFailingArchiverIsReportedWithTheStopAlert)
 	const char *path = getenv("PATH");
 	ASSERT_EQ(runOn({}, fFolder.path(), {"notes"},
 	                {"PATH=" + tools.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}),
-	          0)
+	          3)
 	    << fOutput;
 	std::vector<json::Value> shown = alerts();
 	ASSERT_EQ(shown.size(), 2u) << fOutput;
