@@ -13,8 +13,7 @@ target_compile_definitions(tracker-host PRIVATE
 # with empty entries, which the loader reads as the working folder.
 find_program(PACKLET_PATCHELF patchelf)
 if(NOT PACKLET_PATCHELF)
-  message(FATAL_ERROR "patchelf is missing, which gives the installed programs their library "
-                      "paths: install patchelf")
+  message(STATUS "patchelf is missing: the build works, an install will ask for it")
 endif()
 # The X11 module, where the build has it, lies beside them too.
 foreach(library be root tracker textencoding net be_x11)

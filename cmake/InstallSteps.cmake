@@ -34,6 +34,10 @@ endfunction()
 # entry cannot grow. An image also names its install's library folder by its absolute path, so
 # that it still starts by itself once it has moved itself into the user's add-ons folder.
 function(packlet_install_runpaths patchelf host lib_dir)
+  if(NOT patchelf)
+    message(FATAL_ERROR "patchelf is missing, which gives the installed programs their library "
+                        "paths: install it (apt-get install patchelf) and configure again")
+  endif()
   set(root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
   set(image_runpath "$ORIGIN/../..")
   if(CMAKE_INSTALL_PREFIX MATCHES ":")

@@ -826,6 +826,26 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	}
 }
 
+// A menu that cannot be written whole is not written at all: each failure is told, the run fails,
+// and no half-written file is left. Files may grow to 512 bytes here: Dolphin's menu and Thunar's
+// file are longer, a script or a Nemo action is not.
+TEST_F(Integrated, AMenuThatCannotBeWrittenLeavesNothingHalfWritten)
+{
+	const Result integrated =
+	    run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --integrate", fHost}, fRoot,
+	        settings(fXdg));
+	EXPECT_EQ(integrated.status, 1) << integrated.out;
+	const std::string menu = fData + "/kio/servicemenus/packlet-crushlet.desktop";
+	EXPECT_EQ(integrated.out.rfind("tracker-host: cannot write " + menu + ": File too large", 0),
+	          0u)
+	    << integrated.out;
+	EXPECT_FALSE(scratch::exists(menu));
+	EXPECT_FALSE(scratch::exists(fConfig + "/Thunar/uca.xml"));
+	EXPECT_EQ(scratch::listFolder(fData + "/kio/servicemenus"), std::vector<std::string>{});
+	EXPECT_EQ(scratch::listFolder(fConfig + "/Thunar"), std::vector<std::string>{});
+	EXPECT_TRUE(scratch::exists(fData + "/nautilus/scripts/Packlet")) << "the rest is written";
+}
+
 // With the machine's own system-wide Thunar file (thunar-data's), as a desktop has it: the user
 // who had no file of their own has none again afterwards.
 TEST_F(Integrated, ThunarOfTheMachineLeavesTheUserNoFile)
