@@ -64,10 +64,5 @@ install(CODE "
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${PACKLET_DOC_DIR})
 
-install(CODE "
-  packlet_install_runpaths(\"${PACKLET_PATCHELF}\" bin/tracker-host \"${PACKLET_INSTALL_LIB_DIR}\"
-    ${PACKLET_IMAGES})
-  packlet_install_resources(\"$<TARGET_FILE:rsrc-write>\" ${PACKLET_IMAGES})
-  packlet_install_end(\"${PACKLET_MANIFEST}\" \"${PACKLET_PACKAGED}\")")
-
-include(${PROJECT_SOURCE_DIR}/packaging/Package.cmake)
+# The last steps, which must see every file laid out, and the package: packaging/, the folder
+# added last, whose install rules run after all others.
