@@ -83,16 +83,17 @@ function(be_add_image name)
     POSITION_INDEPENDENT_CODE ON
     NO_SONAME ON
     LINK_DEPENDS ${BE_IMAGE_EXPORTS}
-    # An absolute RUNPATH, so the image finds the kits from the build folder and from the
-    # add-ons folder alike.
-    BUILD_RPATH ${CMAKE_BINARY_DIR}/lib
-    SKIP_BUILD_RPATH OFF)
+    # The linker writes the library path itself, so CMake never pads it for the install.
+    SKIP_BUILD_RPATH ON)
   target_link_options(${name} PRIVATE
     ${BE_IMAGE_START_FILE}
     -Wl,-soname,_APP_
     -Wl,-e,_start
     -Wl,--version-script=${BE_IMAGE_EXPORTS}
     -Wl,--enable-new-dtags
+    # An absolute path into the build, so that the image finds the kits from the build folder
+    # and from the user's add-ons folder alike.
+    -Wl,-rpath,${CMAKE_BINARY_DIR}/lib
     -Wl,-z,defs
     -Wl,--no-as-needed)
   # Every image lists the platform's libraries, called or not.

@@ -7,9 +7,34 @@ set(PACKLET_INSTALL_ADDONS_DIR ${PACKLET_INSTALL_LIB_DIR}/add-ons/Tracker)
 target_compile_definitions(tracker-host PRIVATE
   HOST_ADDONS_FROM_BIN="../${PACKLET_INSTALL_ADDONS_DIR}")
 
-set_target_properties(tracker-host PROPERTIES INSTALL_RPATH "$ORIGIN/../${PACKLET_INSTALL_LIB_DIR}")
-set_target_properties(be root tracker textencoding net PROPERTIES INSTALL_RPATH "$ORIGIN")
-set_target_properties(Packlet Crushlet PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
+# Library paths. The libraries lie together in the build as in the install, so theirs is the
+# same in both and never rewritten. The host's and the images' are set whole once laid out
+# (packlet_install_runpaths): had CMake rewrite them in place instead, it would pad the build's
+# with empty entries, which the loader reads as the working folder.
+find_program(PACKLET_PATCHELF patchelf)
+if(NOT PACKLET_PATCHELF)
+  message(STATUS "patchelf is missing: the build works, an install will ask for it")
+endif()
+# The X11 module, where the build has it, lies beside them too.
+foreach(library be root tracker textencoding net be_x11)
+  if(TARGET ${library})
+    set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
+  endif()
+endforeach()
+set_target_properties(tracker-host Packlet Crushlet PROPERTIES SKIP_BUILD_RPATH ON INSTALL_RPATH "")
+target_link_options(tracker-host PRIVATE -Wl,--enable-new-dtags,-rpath,${CMAKE_BINARY_DIR}/lib)
+
+set(PACKLET_MANIFEST ${PACKLET_INSTALL_LIB_DIR}/install-manifest)
+set(PACKLET_PACKAGED ${PACKLET_INSTALL_LIB_DIR}/packaged)
+set(PACKLET_DOC_DIR share/doc/packlet)
+# The folders the layout needs; the uninstall removes those the install made, once empty.
+set(PACKLET_LAYOUT_FOLDERS bin lib ${PACKLET_INSTALL_LIB_DIR} ${PACKLET_INSTALL_LIB_DIR}/add-ons
+  ${PACKLET_INSTALL_ADDONS_DIR} share share/kio share/kio/servicemenus share/nemo
+  share/nemo/actions share/doc ${PACKLET_DOC_DIR})
+set(PACKLET_IMAGES ${PACKLET_INSTALL_ADDONS_DIR}/Packlet ${PACKLET_INSTALL_ADDONS_DIR}/Crushlet)
+
+install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
+  packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS})")
 
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
 install(TARGETS be root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
@@ -20,8 +45,10 @@ install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DI
 # Dolphin's and Nemo's system menus name the installed host, so they are made at install time,
 # when the prefix is known, by the host of the build, into a folder of the build; from there they
 # are installed as every other file is, so that the install manifest names them too.
-set(PACKLET_MENUS_STAGE ${CMAKE_BINARY_DIR}/CMakeFiles/system-menus)
+# Each install (a prefix, or a package's staging folder) has a stage of its own.
+set(PACKLET_MENUS_STAGE "${CMAKE_BINARY_DIR}/CMakeFiles/system-menus-\${packlet_stage_id}")
 install(CODE "
+  string(MD5 packlet_stage_id \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")
   execute_process(
     COMMAND \"$<TARGET_FILE:tracker-host>\" --system-menus \"${PACKLET_MENUS_STAGE}\"
@@ -31,4 +58,11 @@ install(CODE "
     message(FATAL_ERROR \"Could not write the file managers' menus for \${CMAKE_INSTALL_PREFIX}\")
   endif()
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
-    FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")")
+    FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")
+  file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")")
+
+install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
+  DESTINATION ${PACKLET_DOC_DIR})
+
+# The last steps, which must see every file laid out, and the package: packaging/, the folder
+# added last, whose install rules run after all others.

@@ -27,6 +27,10 @@ namespace
 // Marks every file that integrate writes, so that nothing of the user's is replaced or removed.
 const char kMarker[] =
     "# Written by tracker-host, which writes it anew with its menus; --unintegrate removes it.";
+// Marks the menus that an install lays out: they belong to the install, which removes them, and
+// integrate neither replaces them nor writes twins beside them.
+const char kInstallMarker[] =
+    "# Laid out by the install of tracker-host; removing the install takes it out.";
 
 const char kServiceMenu[] = "kio/servicemenus/packlet-crushlet.desktop";
 
@@ -114,10 +118,10 @@ std::string arguments(const Variant &variant)
 	       " --files --";
 }
 
-std::string serviceMenu(const std::string &host)
+std::string serviceMenu(const std::string &host, const char *marker)
 {
 	std::ostringstream out;
-	out << kMarker << "\n[Desktop Entry]\nType=Service\nName=Packlet and Crushlet\n"
+	out << marker << "\n[Desktop Entry]\nType=Service\nName=Packlet and Crushlet\n"
 	    << "MimeType=all/all;\nX-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
 	    << "X-KDE-Submenu=Archive each apart\nActions=";
 	for (const Variant &variant : variants())
@@ -130,17 +134,27 @@ std::string serviceMenu(const std::string &host)
 	return out.str();
 }
 
-std::string nemoActionFile(const std::string &dataFolder, const Variant &variant)
+// Nemo orders its actions by their files' names: the number keeps the order of the other menus.
+std::string nemoActionFile(const std::string &dataFolder, size_t index, const Variant &variant)
+{
+	return dataFolder + "/nemo/actions/packlet-crushlet-" + std::to_string(index + 1) + "-" +
+	       variant.id + ".nemo_action";
+}
+
+// Where earlier versions wrote the same actions, taken out so that no entry shows twice.
+std::string oldNemoActionFile(const std::string &dataFolder, const Variant &variant)
 {
 	return dataFolder + "/nemo/actions/" + variant.id + ".nemo_action";
 }
 
-std::string nemoAction(const std::string &host, const Variant &variant)
+// Without a Quote key Nemo escapes each path by itself and mangles a line break in it; quoted
+// for the shell, every path reaches the host whole.
+std::string nemoAction(const std::string &host, const Variant &variant, const char *marker)
 {
-	return std::string(kMarker) + "\n[Nemo Action]\nName=" + variant.label +
+	return std::string(marker) + "\n[Nemo Action]\nName=" + variant.label +
 	       "\nComment=" + variant.description +
 	       "\nExec=" + keyValue(shellWord(host) + arguments(variant) + " %F") +
-	       "\nIcon-Name=package-x-generic\nSelection=notnone\nExtensions=any;\n";
+	       "\nQuote=single\nIcon-Name=package-x-generic\nSelection=notnone\nExtensions=any;\n";
 }
 
 std::string script(const std::string &host, const Variant &variant)
@@ -207,14 +221,22 @@ bool writeFile(const std::string &given, const std::string &text, mode_t mode)
 		const ssize_t wrote = ::write(fd, text.data() + done, text.size() - done);
 		if (wrote < 0 && errno == EINTR)
 			continue;
+		if (wrote == 0)
+			errno = ENOSPC;
 		if (wrote <= 0)
 			break;
 		done += static_cast<size_t>(wrote);
 	}
-	const int error = done == text.size() ? 0 : errno;
-	if (error != 0 || ::fchmod(fd, mode) != 0 || ::close(fd) != 0 ||
-	    ::rename(temporary.c_str(), path.c_str()) != 0) {
-		warn("cannot write %s: %s", path.c_str(), std::strerror(error != 0 ? error : errno));
+	int error = done == text.size() ? 0 : errno;
+	if (error == 0 && ::fchmod(fd, mode) != 0)
+		error = errno;
+	// The descriptor goes on every path, a failed write's too.
+	if (::close(fd) != 0 && error == 0)
+		error = errno;
+	if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
+		error = errno;
+	if (error != 0) {
+		warn("cannot write %s: %s", path.c_str(), std::strerror(error));
 		::unlink(temporary.c_str());
 		return false;
 	}
@@ -227,15 +249,38 @@ bool exists(const std::string &path)
 	return ::lstat(path.c_str(), &info) == 0;
 }
 
-bool isOurs(const std::string &path)
+bool isLink(const std::string &path)
 {
-	std::string text;
-	return readFile(path, &text) && text.find(kMarker) != std::string::npos;
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Writes one of our files, unless the user has a file of that name.
+bool holds(const std::string &path, const char *marker)
+{
+	std::string text;
+	return readFile(path, &text) && text.find(marker) != std::string::npos;
+}
+
+bool isOurs(const std::string &path)
+{
+	return holds(path, kMarker);
+}
+
+// An install into a prefix whose menus a file manager reads as the user's (~/.local) laid this
+// one out already.
+bool isInstalled(const std::string &path)
+{
+	return holds(path, kInstallMarker);
+}
+
+// Writes one of our files, unless the user has a file of that name; an installed one of that
+// name already shows the entry.
 bool writeOurs(const char *manager, const std::string &path, const std::string &text, mode_t mode)
 {
+	if (exists(path) && isInstalled(path)) {
+		std::printf("%s: %s (the install's, kept)\n", manager, path.c_str());
+		return true;
+	}
 	if (exists(path) && !isOurs(path)) {
 		warn("leaves %s as it is: it is not one of ours", path.c_str());
 		return false;
@@ -248,6 +293,11 @@ bool writeOurs(const char *manager, const std::string &path, const std::string &
 
 bool removeOurs(const std::string &path)
 {
+	if (exists(path) && isInstalled(path)) {
+		std::printf("keeps %s: the install laid it out, and removing the install takes it out\n",
+		            path.c_str());
+		return true;
+	}
 	if (!exists(path) || !isOurs(path))
 		return true;
 	if (::unlink(path.c_str()) != 0) {
@@ -318,6 +368,22 @@ bool notActions(const std::string &path, const NotActions &why)
 	return false;
 }
 
+// A file that integrate makes from the system's (or from none) says so in a comment, so that
+// unintegrate can tell it from one the user had: while it holds nothing but that start, it goes.
+std::string madeFrom(const std::string &start)
+{
+	// An XML comment holds no "--".
+	const char note[] = "<!-- Made by tracker-host for its menus from the system's actions; "
+	                    "taking them out removes it while it holds no other action. -->";
+	std::string made = start;
+	const size_t declaration = made.find("<?xml");
+	if (declaration != std::string::npos && declaration <= 3) // after a byte order mark
+		made.insert(made.find("?>", declaration) + 2, std::string("\n") + note);
+	else
+		made.insert(0, std::string(note) + "\n");
+	return made;
+}
+
 bool mergeThunar(const std::string &host)
 {
 	const std::string path = thunarFile();
@@ -325,7 +391,9 @@ bool mergeThunar(const std::string &host)
 	bool had = false;
 	if (!readIfThere(path, &text, &had))
 		return false;
-	if (!had || text.find_first_not_of(" \t\r\n") == std::string::npos)
+	if (!had)
+		text = madeFrom(thunarStart());
+	else if (text.find_first_not_of(" \t\r\n") == std::string::npos)
 		text = thunarStart();
 	std::string merged;
 	try {
@@ -354,6 +422,14 @@ bool unmergeThunar()
 	} catch (const NotActions &why) {
 		return notActions(path, why);
 	}
+	if (kept == madeFrom(thunarStart()) && !isLink(path)) {
+		if (::unlink(path.c_str()) != 0) {
+			warn("cannot remove %s: %s", path.c_str(), std::strerror(errno));
+			return false;
+		}
+		std::printf("removed %s\n", path.c_str());
+		return true;
+	}
 	if (kept == text)
 		return true;
 	if (!writeFile(path, kept, modeOf(path, 0644)))
@@ -362,24 +438,93 @@ bool unmergeThunar()
 	return true;
 }
 
-// A path that a menu line can carry: the file managers read % as the start of a field code.
+// Whether text is well-formed UTF-8: no stray or overlong sequence, no surrogate, nothing past
+// U+10FFFF.
+bool isUtf8(const std::string &text)
+{
+	for (size_t i = 0; i < text.size();) {
+		const unsigned char lead = static_cast<unsigned char>(text[i]);
+		size_t length = 0;
+		unsigned long code = 0;
+		if (lead < 0x80) {
+			i++;
+			continue;
+		} else if (lead >= 0xC2 && lead <= 0xDF) {
+			length = 2;
+			code = lead & 0x1F;
+		} else if (lead >= 0xE0 && lead <= 0xEF) {
+			length = 3;
+			code = lead & 0x0F;
+		} else if (lead >= 0xF0 && lead <= 0xF4) {
+			length = 4;
+			code = lead & 0x07;
+		} else {
+			return false;
+		}
+		if (i + length > text.size())
+			return false;
+		for (size_t k = 1; k < length; k++) {
+			const unsigned char next = static_cast<unsigned char>(text[i + k]);
+			if ((next & 0xC0) != 0x80)
+				return false;
+			code = (code << 6) | (next & 0x3F);
+		}
+		const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+		if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+			return false;
+		i += length;
+	}
+	return true;
+}
+
+// A path that every menu can carry: the file managers read % as the start of a field code, a
+// line break ends the line, and Thunar refuses a whole actions file that is not UTF-8.
 void checkHost(const std::string &host)
 {
 	for (char c : host)
-		if (c == '%' || c == '\n' || c == '\r')
+		if (c == '%' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
 			die(1,
-			    "cannot write menus that start %s: a %% or a line break in its path would be "
-			    "read as part of the menu's command; put it where its path has neither",
+			    "cannot write menus that start %s: a %% or a control character (a line break, a "
+			    "tab, ...) in its path would be read as part of the menu's command; put it where "
+			    "its path has neither",
 			    host.c_str());
+	if (!isUtf8(host))
+		die(1,
+		    "cannot write menus that start %s: its path is not UTF-8, which menus must be; put it "
+		    "where its path is",
+		    host.c_str());
+}
+
+// A menu names the add-ons by their bare names: the host must reach each of them so.
+void checkAddOns(const std::string &host)
+{
+	for (const char *addOn : {"Packlet", "Crushlet"}) {
+		const std::string user = userAddOnsFolder() + "/" + addOn;
+		const std::string installed = installedAddOnsFolder() + "/" + addOn;
+		struct stat info;
+		if (::stat(user.c_str(), &info) != 0 && ::stat(installed.c_str(), &info) != 0)
+			die(1,
+			    "cannot write menus that start %s: it finds no add-on %s (neither %s nor %s "
+			    "is there), so every menu entry would fail; install the build (cmake --install) "
+			    "and run --integrate with the installed host",
+			    host.c_str(), addOn, installed.c_str(), user.c_str());
+	}
 }
 
 // The menus that Dolphin and Nemo read from a data folder, the user's or the system's.
-bool writeDataMenus(const std::string &dataFolder, const std::string &host)
+bool writeDataMenus(const std::string &dataFolder, const std::string &host, const char *marker)
 {
-	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host), 0755);
-	for (const Variant &variant : variants())
-		done &=
-		    writeOurs("Nemo", nemoActionFile(dataFolder, variant), nemoAction(host, variant), 0644);
+	// Dolphin shows a service menu of the user's only when it is executable; a system one is
+	// read as it is.
+	const mode_t serviceMode = marker == kMarker ? 0755 : 0644;
+	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker),
+	                      serviceMode);
+	const std::vector<Variant> all = variants();
+	for (size_t i = 0; i < all.size(); i++) {
+		done &= removeOurs(oldNemoActionFile(dataFolder, all[i]));
+		done &= writeOurs("Nemo", nemoActionFile(dataFolder, i, all[i]),
+		                  nemoAction(host, all[i], marker), 0644);
+	}
 	return done;
 }
 
@@ -388,7 +533,8 @@ bool writeDataMenus(const std::string &dataFolder, const std::string &host)
 bool integrate(const std::string &host)
 {
 	checkHost(host);
-	bool done = writeDataMenus(dataHome(), host);
+	checkAddOns(host);
+	bool done = writeDataMenus(dataHome(), host, kMarker);
 	for (const Variant &variant : variants())
 		done &= writeOurs("Nautilus", dataHome() + "/nautilus/scripts/" + variant.label,
 		                  script(host, variant), 0755);
@@ -402,8 +548,11 @@ bool integrate(const std::string &host)
 bool unintegrate()
 {
 	bool done = removeOurs(dataHome() + "/" + kServiceMenu);
-	for (const Variant &variant : variants()) {
-		done &= removeOurs(nemoActionFile(dataHome(), variant));
+	const std::vector<Variant> all = variants();
+	for (size_t i = 0; i < all.size(); i++) {
+		const Variant &variant = all[i];
+		done &= removeOurs(nemoActionFile(dataHome(), i, variant));
+		done &= removeOurs(oldNemoActionFile(dataHome(), variant));
 		done &= removeOurs(dataHome() + "/nautilus/scripts/" + variant.label);
 		done &= removeOurs(configHome() + "/caja/scripts/" + variant.label);
 	}
@@ -411,10 +560,28 @@ bool unintegrate()
 	return done;
 }
 
+bool startsUserMenus(const std::string &host)
+{
+	std::vector<std::string> starts;
+	for (const Variant &variant : variants()) {
+		starts.push_back(dataHome() + "/nautilus/scripts/" + variant.label);
+		starts.push_back(configHome() + "/caja/scripts/" + variant.label);
+	}
+	const std::string start = "exec " + shellWord(host) + " ";
+	for (const std::string &path : starts) {
+		std::string text;
+		if (isOurs(path) && readFile(path, &text) && text.find(start) != std::string::npos)
+			return true;
+	}
+	std::string thunar;
+	return readFile(thunarFile(), &thunar) &&
+	       thunar.find("<command>" + xmlText(shellWord(host)) + " ") != std::string::npos;
+}
+
 bool writeSystemMenus(const std::string &dataFolder, const std::string &host)
 {
 	checkHost(host);
-	return writeDataMenus(dataFolder, host);
+	return writeDataMenus(dataFolder, host, kInstallMarker);
 }
 
 } // namespace host

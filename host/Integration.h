@@ -14,6 +14,9 @@ bool integrate(const std::string &host);
 // Takes out the user's menus that integrate wrote, and nothing else.
 bool unintegrate();
 
+// Whether menus that integrate wrote for the user start host.
+bool startsUserMenus(const std::string &host);
+
 // Writes the menus that file managers read from the system's data folder (PREFIX/share) into
 // dataFolder, starting host.
 bool writeSystemMenus(const std::string &dataFolder, const std::string &host);

@@ -1,9 +1,11 @@
-// A small reader of the actions file: only what its layout needs, the elements at the top of
-// <actions>, and comments, CDATA, processing instructions and the document type skipped whole.
+// The actions file read by Expat, which tells where each element lies in the file's bytes: ours
+// are cut out at those spans and the rest of the user's file is kept byte for byte.
 #include "ThunarActions.h"
 
-#include <cctype>
+#include <expat.h>
+
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace host
@@ -15,128 +17,155 @@ const char kNoActions[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>
 namespace
 {
 
+// A byte span of the file, from the first byte of a start tag past the last of its end tag.
 struct Span {
-	size_t begin;
-	size_t end;
+	size_t begin = 0;
+	size_t end = 0;
+};
+
+struct Action {
+	Span span;
+	bool ours = false;
 };
 
 struct Layout {
-	size_t rootClose = std::string::npos;      // where </actions> begins
-	size_t rootEmptyBegin = std::string::npos; // where <actions/> begins, if so written
-	size_t rootEmptyEnd = 0;
-	std::vector<Span> actions;
+	Span rootOpen;                        // <actions ...>, or the whole <actions/>
+	size_t rootClose = std::string::npos; // where </actions> begins; npos for <actions/>
+	std::vector<Action> actions;          // the elements <action> right inside <actions>
 };
 
-size_t skipPast(const std::string &xml, size_t from, const char *end)
-{
-	const size_t at = xml.find(end, from);
-	if (at == std::string::npos)
-		throw NotActions("it ends inside markup");
-	return at + std::strlen(end);
-}
-
-// The end of a tag or declaration that begins at from: past its '>', outside quotes and, for the
-// document type, outside its internal subset.
-size_t tagEnd(const std::string &xml, size_t from)
-{
-	char quote = 0;
-	int brackets = 0;
-	for (size_t i = from + 1; i < xml.size(); i++) {
-		const char c = xml[i];
-		if (quote != 0) {
-			if (c == quote)
-				quote = 0;
-		} else if (c == '"' || c == '\'') {
-			quote = c;
-		} else if (c == '[') {
-			brackets++;
-		} else if (c == ']') {
-			brackets--;
-		} else if (c == '>' && brackets <= 0) {
-			return i + 1;
-		}
-	}
-	throw NotActions("it ends inside a tag");
-}
-
-Layout layoutOf(const std::string &xml)
-{
+// What the handlers gather while Expat reads the file.
+struct Reading {
+	XML_Parser parser = nullptr;
+	const std::string *xml = nullptr;
 	Layout layout;
 	int depth = 0;
-	bool rootSeen = false;
-	size_t actionBegin = std::string::npos;
-	for (size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at)) {
-		if (xml.compare(at, 4, "<!--") == 0) {
-			at = skipPast(xml, at + 4, "-->");
-			continue;
-		}
-		if (xml.compare(at, 9, "<![CDATA[") == 0) {
-			at = skipPast(xml, at + 9, "]]>");
-			continue;
-		}
-		if (xml.compare(at, 2, "<?") == 0) {
-			at = skipPast(xml, at + 2, "?>");
-			continue;
-		}
-		const size_t end = tagEnd(xml, at);
-		if (xml[at + 1] == '!') { // the document type
-			at = end;
-			continue;
-		}
-		const bool closing = xml[at + 1] == '/';
-		const bool empty = !closing && xml[end - 2] == '/';
-		size_t nameEnd = at + (closing ? 2 : 1);
-		while (nameEnd < end && !std::isspace(static_cast<unsigned char>(xml[nameEnd])) &&
-		       xml[nameEnd] != '/' && xml[nameEnd] != '>')
-			nameEnd++;
-		const std::string name =
-		    xml.substr(at + (closing ? 2 : 1), nameEnd - at - (closing ? 2 : 1));
+	std::string problem;  // why the file is no list of actions, once known
+	std::string uniqueId; // the text of the current action's <unique-id>
+	bool inUniqueId = false;
+	Span tag; // the start tag of the current action
+};
 
-		if (!closing && depth == 0) {
-			if (rootSeen || name != "actions")
-				throw NotActions("its top element is not <actions>");
-			rootSeen = true;
-			if (empty) {
-				layout.rootEmptyBegin = at;
-				layout.rootEmptyEnd = end;
-			} else {
-				depth = 1;
-			}
-		} else if (!closing) {
-			if (!empty) {
-				depth++;
-				if (depth == 2 && name == "action")
-					actionBegin = at;
-			}
-		} else {
-			if (depth == 2 && name == "action" && actionBegin != std::string::npos) {
-				layout.actions.push_back(Span{actionBegin, end});
-				actionBegin = std::string::npos;
-			}
-			if (depth == 1 && name == "actions")
-				layout.rootClose = at;
-			if (depth == 0)
-				throw NotActions("a closing tag has no opening one");
-			depth--;
-		}
-		at = end;
-	}
-	if (!rootSeen || depth != 0 ||
-	    (layout.rootClose == std::string::npos && layout.rootEmptyBegin == std::string::npos))
-		throw NotActions("it holds no complete <actions> element");
-	return layout;
+// The bytes of the construct that Expat reports now.
+Span current(const Reading &reading)
+{
+	Span span;
+	span.begin = static_cast<size_t>(XML_GetCurrentByteIndex(reading.parser));
+	span.end = span.begin + static_cast<size_t>(XML_GetCurrentByteCount(reading.parser));
+	return span;
 }
 
-bool isOurs(const std::string &xml, const Span &action)
+void stop(Reading &reading, const std::string &why)
 {
-	const std::string open = "<unique-id>";
-	const size_t id = xml.find(open, action.begin);
-	if (id == std::string::npos || id >= action.end)
-		return false;
-	size_t text = id + open.size();
-	while (text < action.end && std::isspace(static_cast<unsigned char>(xml[text])))
-		text++;
-	return xml.compare(text, std::strlen(kOurActionPrefix), kOurActionPrefix) == 0;
+	if (reading.problem.empty())
+		reading.problem = why;
+	XML_StopParser(reading.parser, XML_FALSE);
+}
+
+// A tag that the file's own bytes do not hold there came out of an entity: no span can cut it.
+bool tagIsThere(const Reading &reading, const Span &span, const char *text)
+{
+	return span.end > span.begin && reading.xml->compare(span.begin, std::strlen(text), text) == 0;
+}
+
+void XMLCALL startElement(void *data, const XML_Char *name, const XML_Char **)
+{
+	Reading &reading = *static_cast<Reading *>(data);
+	const Span span = current(reading);
+	reading.depth++;
+	if (reading.depth == 1) {
+		if (std::strcmp(name, "actions") != 0)
+			return stop(reading, std::string("its top element is <") + name + ">, not <actions>");
+		if (!tagIsThere(reading, span, "<actions"))
+			return stop(reading, "its <actions> comes from an entity");
+		reading.layout.rootOpen = span;
+	} else if (reading.depth == 2 && std::strcmp(name, "action") == 0) {
+		if (!tagIsThere(reading, span, "<action"))
+			return stop(reading, "an <action> comes from an entity");
+		reading.tag = span;
+		reading.uniqueId.clear();
+	} else if (reading.depth == 3 && std::strcmp(name, "unique-id") == 0) {
+		reading.inUniqueId = true;
+	}
+}
+
+void XMLCALL endElement(void *data, const XML_Char *name)
+{
+	Reading &reading = *static_cast<Reading *>(data);
+	Span span = current(reading);
+	// An empty-element tag has ended with its start tag.
+	const bool empty = span.end == span.begin;
+	if (reading.depth == 1) {
+		if (!empty) {
+			if (!tagIsThere(reading, span, "</actions"))
+				return stop(reading, "its </actions> comes from an entity");
+			reading.layout.rootClose = span.begin;
+		}
+	} else if (reading.depth == 2 && std::strcmp(name, "action") == 0) {
+		if (empty)
+			span = reading.tag;
+		else if (!tagIsThere(reading, span, "</action"))
+			return stop(reading, "an </action> comes from an entity");
+		Action action;
+		action.span.begin = reading.tag.begin;
+		action.span.end = span.end;
+		// Ours by the element's own text, whatever a comment or another element says.
+		const size_t text = reading.uniqueId.find_first_not_of(" \t\r\n");
+		action.ours =
+		    text != std::string::npos &&
+		    reading.uniqueId.compare(text, std::strlen(kOurActionPrefix), kOurActionPrefix) == 0;
+		reading.layout.actions.push_back(action);
+	} else if (reading.depth == 3) {
+		reading.inUniqueId = false;
+	}
+	reading.depth--;
+}
+
+void XMLCALL characters(void *data, const XML_Char *text, int length)
+{
+	Reading &reading = *static_cast<Reading *>(data);
+	if (reading.inUniqueId)
+		reading.uniqueId.append(text, static_cast<size_t>(length));
+}
+
+void XMLCALL declaration(void *data, const XML_Char *, const XML_Char *encoding, int)
+{
+	Reading &reading = *static_cast<Reading *>(data);
+	if (encoding == nullptr)
+		return;
+	std::string lower = encoding;
+	for (char &c : lower)
+		c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+	// Our actions are written in UTF-8, and so must the file be.
+	if (lower != "utf-8" && lower != "utf8")
+		stop(reading, std::string("it is written in ") + encoding + ", not UTF-8");
+}
+
+// Where every action lies in xml; NotActions when it is not well-formed or no list of actions.
+Layout layoutOf(const std::string &xml)
+{
+	// Read as UTF-8 whatever the file declares: byte spans must mean the same as our bytes.
+	XML_Parser parser = XML_ParserCreate("UTF-8");
+	if (parser == nullptr)
+		throw std::bad_alloc();
+	Reading reading;
+	reading.parser = parser;
+	reading.xml = &xml;
+	XML_SetUserData(parser, &reading);
+	XML_SetElementHandler(parser, startElement, endElement);
+	XML_SetCharacterDataHandler(parser, characters);
+	XML_SetXmlDeclHandler(parser, declaration);
+	const bool parsed =
+	    XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+	std::string why = reading.problem;
+	if (!parsed && why.empty())
+		why = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+		      std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
+		      std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
+	XML_ParserFree(parser);
+	if (!why.empty())
+		throw NotActions(why);
+	return reading.layout;
 }
 
 bool blank(char c)
@@ -144,39 +173,65 @@ bool blank(char c)
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+bool isBlank(const std::string &text)
+{
+	for (char c : text)
+		if (!blank(c))
+			return false;
+	return true;
+}
+
+// ours with the file's own line ends.
+std::string withLineEnds(const std::string &xml, const std::string &ours)
+{
+	if (xml.find("\r\n") == std::string::npos)
+		return ours;
+	std::string result;
+	for (char c : ours)
+		result += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	return result;
+}
+
 } // namespace
 
 std::string withoutOurActions(const std::string &xml)
 {
+	if (isBlank(xml)) // Thunar reads it as no action at all
+		return xml;
 	const Layout layout = layoutOf(xml);
 	std::string result = xml;
 	for (auto action = layout.actions.rbegin(); action != layout.actions.rend(); ++action) {
-		if (!isOurs(xml, *action))
+		if (!action->ours)
 			continue;
-		size_t begin = action->begin;
+		size_t begin = action->span.begin;
 		while (begin > 0 && blank(xml[begin - 1]))
 			begin--;
-		result.erase(begin, action->end - begin);
+		result.erase(begin, action->span.end - begin);
 	}
 	return result;
 }
 
-std::string withOurActions(const std::string &xml, const std::string &ours)
+std::string withOurActions(const std::string &xml, const std::string &given)
 {
-	std::string result = withoutOurActions(xml);
+	std::string result = withoutOurActions(isBlank(xml) ? std::string(kNoActions) : xml);
 	const Layout layout = layoutOf(result);
-	if (layout.rootEmptyBegin != std::string::npos) {
-		result.replace(layout.rootEmptyBegin, layout.rootEmptyEnd - layout.rootEmptyBegin,
-		               "<actions>" + ours + "\n</actions>");
+	const std::string ours = withLineEnds(result, given);
+	const std::string newline = withLineEnds(result, "\n");
+	if (layout.rootClose == std::string::npos) {
+		// <actions/>, opened to hold ours; its attributes stay.
+		const Span &root = layout.rootOpen;
+		std::string open = result.substr(root.begin, root.end - root.begin);
+		open.erase(open.rfind('/'), 1);
+		result.replace(root.begin, root.end - root.begin, open + ours + newline + "</actions>");
 		return result;
 	}
 	// Right after the last markup before </actions>, so the blank space before it stays after ours.
 	size_t at = layout.rootClose;
-	while (at > 0 && blank(result[at - 1]))
+	while (at > layout.rootOpen.end && blank(result[at - 1]))
 		at--;
 	result.insert(at, ours);
 	if (result.compare(at + ours.size(), 2, "</") == 0)
-		result.insert(at + ours.size(), "\n");
+		result.insert(at + ours.size(), newline);
 	return result;
 }
 

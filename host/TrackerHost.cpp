@@ -3,6 +3,7 @@
 #include "Integration.h"
 #include "Paths.h"
 #include "Report.h"
+#include "Uninstall.h"
 
 #include <AppDefs.h>
 #include <Entry.h>
@@ -24,6 +25,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace host
@@ -261,6 +263,8 @@ Selection launchesOfFiles(const std::vector<std::string> &paths)
 {
 	Selection selection;
 	std::vector<Launch> &launches = selection.launches;
+	// Each folder's launch by the folder's path, so that many folders group in linear time.
+	std::unordered_map<std::string, size_t> launchOf;
 	for (const std::string &given : paths) {
 		if (given.empty())
 			usageError("a path after --files is empty");
@@ -276,11 +280,10 @@ Selection launchesOfFiles(const std::vector<std::string> &paths)
 			selection.skip(given, why);
 			continue;
 		}
-		auto launch = std::find_if(launches.begin(), launches.end(),
-		                           [&](const Launch &l) { return l.folder == place.folder; });
-		if (launch == launches.end())
-			launch = launches.insert(launches.end(), Launch{place.folder, {}});
-		launch->entries.push_back(place.path());
+		const auto found = launchOf.emplace(place.folder, launches.size());
+		if (found.second)
+			launches.push_back(Launch{place.folder, {}});
+		launches[found.first->second].entries.push_back(place.path());
 	}
 	// Nothing given: the add-on says so itself, in the working folder. Nothing left of what was
 	// given: the host has said why, and there is nothing to run on.
@@ -346,6 +349,7 @@ enum OptionId {
 	kList,
 	kIntegrate,
 	kUnintegrate,
+	kUninstall,
 	kSystemMenus,
 	kVersion,
 };
@@ -362,6 +366,7 @@ const option kLongOptions[] = {
     {"list", no_argument, nullptr, kList},
     {"integrate", no_argument, nullptr, kIntegrate},
     {"unintegrate", no_argument, nullptr, kUnintegrate},
+    {"uninstall", no_argument, nullptr, kUninstall},
     {"system-menus", no_argument, nullptr, kSystemMenus},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
@@ -408,12 +413,14 @@ Command parse(int argc, char **argv)
 		case kList:
 		case kIntegrate:
 		case kUnintegrate:
+		case kUninstall:
 		case kSystemMenus:
 			if (command.mode != nullptr)
 				usageError("%s and %s go alone", command.mode, given);
 			command.mode = id == kList          ? "--list"
 			               : id == kIntegrate   ? "--integrate"
 			               : id == kUnintegrate ? "--unintegrate"
+			               : id == kUninstall   ? "--uninstall"
 			                                    : "--system-menus";
 			break;
 		case kFiles:
@@ -480,6 +487,8 @@ int runMode(const Command &command)
 		usageError("%s takes no other arguments", mode.c_str());
 	if (mode == "--list")
 		return listAddOns();
+	if (mode == "--uninstall")
+		return uninstall(ownPath()) ? 0 : 1;
 	return (mode == "--integrate" ? integrate(ownPath()) : unintegrate()) ? 0 : 1;
 }
 

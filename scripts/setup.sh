@@ -2,13 +2,17 @@
 # apt-get when it can (as root, or through sudo without a password), else says what to install.
 # Sourced by demo.sh and test.sh.
 
+# The package build and its checks need dpkg-dev (dpkg-shlibdeps), patchelf and lintian; the
+# merge of Thunar's actions libexpat1-dev, and its test the system-wide actions of thunar-data.
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
-	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core)
+	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core
+	dpkg-dev libexpat1-dev lintian patchelf thunar-data)
 
 be_missing_packages() {
 	local missing=()
 	local tool
-	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb; do
+	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb \
+		dpkg-shlibdeps lintian patchelf; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi
@@ -26,6 +30,8 @@ be_missing_packages() {
 		[ -e "/usr/include/${header%%:*}" ] || missing+=("${header##*:}")
 	done
 	[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || missing+=(fonts-dejavu-core)
+	[ -e /usr/include/expat.h ] || missing+=(libexpat1-dev)
+	[ -e /etc/xdg/Thunar/uca.xml ] || missing+=(thunar-data)
 	printf '%s\n' "${missing[@]}"
 }
 

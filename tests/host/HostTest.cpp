@@ -592,6 +592,36 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 	}
 }
 
+// An empty entry in a library path is the working folder to the loader: a library file lying
+// where the host starts would be loaded in place of the real one.
+TEST_F(Host, NoLibraryIsLookedForInTheWorkingFolder)
+{
+	const std::vector<std::string> libraries = {
+	    "libbe.so",    "libroot.so",     "libtracker.so",   "libtextencoding.so", "libnet.so",
+	    "libc.so.6",   "libstdc++.so.6", "libgcc_s.so.1",   "libm.so.6",          "libX11.so.6",
+	    "libXft.so.2", "libexpat.so.1",  "libXrender.so.1", "libfontconfig.so.1"};
+	for (const std::string &name : libraries)
+		scratch::writeFile(fWork + "/" + name, "not a library\n");
+	const Result listed = run({TRACKER_HOST, "--list"});
+	EXPECT_EQ(listed.status, 0) << listed.err;
+	const Result ran = run({TRACKER_HOST, TEST_ADDON, ".", "notes"});
+	EXPECT_EQ(ran.status, 0) << ran.err;
+
+	std::vector<std::string> files = {TRACKER_HOST};
+	files.insert(files.end(), std::begin(kImages), std::end(kImages));
+	for (const char *lib : {"libbe.so", "libroot.so", "libtracker.so"})
+		files.push_back(std::string(BUILD_LIB_DIR) + "/" + lib);
+	for (const std::string &file : files) {
+		const std::string dynamic = tool(std::string(READELF) + " -d '" + file + "'");
+		const size_t at = dynamic.find("Library runpath: [");
+		ASSERT_NE(at, std::string::npos) << file << ": " << dynamic;
+		const std::string runpath = dynamic.substr(at + 18, dynamic.find(']', at) - at - 18);
+		EXPECT_TRUE(runpath.find("::") == std::string::npos && runpath.front() != ':' &&
+		            runpath.back() != ':')
+		    << file << ": " << runpath;
+	}
+}
+
 TEST_F(Host, InstalledImageRunsLoadsAndIsListed)
 {
 

@@ -209,6 +209,42 @@ std::vector<std::string> shellWords(const std::string &line)
 	return words;
 }
 
+// An action's Exec line as Nemo 5.6.4 makes it, %F replaced by the paths quoted for its Quote key,
+// then split into words as a shell would.
+std::vector<std::string> nemoLine(const std::string &exec, const std::string &quote,
+                                  const std::vector<std::string> &paths)
+{
+	std::string quoted;
+	for (const std::string &path : paths) {
+		std::string word;
+		if (quote == "single") {
+			word = shellQuoted(path);
+		} else if (quote == "double") {
+			word = "\"";
+			for (char c : path)
+				word +=
+				    std::strchr("\"\\$`", c) != nullptr ? std::string("\\") + c : std::string(1, c);
+			word += "\"";
+		} else {
+			// Nemo's own escape for an unquoted path loses what follows a line break.
+			if (path.find('\n') != std::string::npos) {
+				ADD_FAILURE() << "with Quote=" << quote << ", Nemo mangles the path " << path;
+				return {};
+			}
+			for (char c : path)
+				word += std::strchr(" \t'\"\\$`;*()&|<>", c) != nullptr ? std::string("\\") + c
+				                                                        : std::string(1, c);
+		}
+		quoted += (quoted.empty() ? "" : " ") + word;
+	}
+	std::string line = exec;
+	const size_t at = line.find("%F");
+	EXPECT_NE(at, std::string::npos) << exec;
+	if (at != std::string::npos)
+		line.replace(at, 2, quoted);
+	return shellWords(line);
+}
+
 // The command of one of Thunar's actions, by its unique id, with the XML escapes undone.
 std::string thunarCommand(const std::string &xml, const std::string &id)
 {
@@ -261,14 +297,20 @@ struct Variant {
 	const char *addOn; // and so its archive's suffix
 	int stamp;         // 0 none, 1 date first, 2 date last
 	const char *label; // the script's name
+	const char *nemo;  // the Nemo action's file, which Nemo sorts by name
 };
+// In the order every menu shows them.
 const Variant kVariants[] = {
-    {"packlet", "Packlet", 0, "Packlet"},
-    {"packlet-date-first", "Packlet", 1, "Packlet, date first"},
-    {"packlet-date-last", "Packlet", 2, "Packlet, date last"},
-    {"crushlet", "Crushlet", 0, "Crushlet"},
-    {"crushlet-date-first", "Crushlet", 1, "Crushlet, date first"},
-    {"crushlet-date-last", "Crushlet", 2, "Crushlet, date last"},
+    {"packlet", "Packlet", 0, "Packlet", "packlet-crushlet-1-packlet.nemo_action"},
+    {"packlet-date-first", "Packlet", 1, "Packlet, date first",
+     "packlet-crushlet-2-packlet-date-first.nemo_action"},
+    {"packlet-date-last", "Packlet", 2, "Packlet, date last",
+     "packlet-crushlet-3-packlet-date-last.nemo_action"},
+    {"crushlet", "Crushlet", 0, "Crushlet", "packlet-crushlet-4-crushlet.nemo_action"},
+    {"crushlet-date-first", "Crushlet", 1, "Crushlet, date first",
+     "packlet-crushlet-5-crushlet-date-first.nemo_action"},
+    {"crushlet-date-last", "Crushlet", 2, "Crushlet, date last",
+     "packlet-crushlet-6-crushlet-date-last.nemo_action"},
 };
 
 // Installs the build into one scratch prefix for the whole suite.
@@ -301,8 +343,9 @@ protected:
 
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
-		std::vector<std::string> all = {"HOME=" + fHome, "BE_ALERT_ANSWERS=0"};
-		all.insert(all.end(), extra.begin(), extra.end());
+		// The first of two settings of one name is the one a program reads.
+		std::vector<std::string> all = extra;
+		all.insert(all.end(), {"HOME=" + fHome, "BE_ALERT_ANSWERS=0"});
 		return all;
 	}
 
@@ -333,8 +376,8 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	};
 	const Want wants[] = {
 	    {fHost, "$ORIGIN/../lib/packlet"},
-	    {addOns + "/Packlet", "$ORIGIN/../.."},
-	    {addOns + "/Crushlet", "$ORIGIN/../.."},
+	    {addOns + "/Packlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
+	    {addOns + "/Crushlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
 	    {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"},
 	};
 	for (const Want &want : wants) {
@@ -359,7 +402,7 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	EXPECT_EQ(desktopWords(keyValue(menu, "Desktop Action packlet", "Exec"))[0], fHost) << menu;
 	for (const Variant &variant : kVariants) {
 		const std::string action =
-		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.id + ".nemo_action");
+		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.nemo);
 		EXPECT_EQ(shellWords(keyValue(action, "Nemo Action", "Exec"))[0], fHost) << action;
 	}
 }
@@ -378,6 +421,14 @@ TEST_F(Installed, TheManifestNamesEveryInstalledFile)
 	const Result found = run({onPath("find"), sPrefix, "-type", "f"}, "/", {});
 	ASSERT_EQ(found.status, 0) << found.out;
 	EXPECT_EQ(sortedLines(sManifest), sortedLines(found.out));
+
+	// The install's own manifest, which --uninstall reads, names the same files.
+	std::string own;
+	std::istringstream lines(scratch::readFile(sPrefix + "/lib/packlet/install-manifest"));
+	for (std::string line; std::getline(lines, line);)
+		if (line.rfind("file ", 0) == 0)
+			own += sPrefix + "/" + line.substr(5) + "\n";
+	EXPECT_EQ(sortedLines(own), sortedLines(found.out));
 }
 
 TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
@@ -587,8 +638,10 @@ protected:
 		     [=](const Variant &variant, const std::vector<std::string> &folders,
 		         const std::vector<std::string> &entries) {
 			     const std::string action =
-			         scratch::readFile(fData + "/nemo/actions/" + variant.id + ".nemo_action");
-			     return run(quotedLine(keyValue(action, "Nemo Action", "Exec"), folders, entries),
+			         scratch::readFile(fData + "/nemo/actions/" + variant.nemo);
+			     return run(nemoLine(keyValue(action, "Nemo Action", "Exec"),
+			                         keyValue(action, "Nemo Action", "Quote"),
+			                         absolutePaths(folders, entries)),
 			                fHome, settings());
 		     }},
 		    {"Thunar",
@@ -642,7 +695,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 	const Case cases[] = {
 	    {"XDG folders set", fXdg, fData, fConfig},
 	    {"the defaults below HOME",
-	     {"XDG_DATA_HOME=relative/is/ignored"},
+	     {"XDG_DATA_HOME=relative/is/ignored", "XDG_CONFIG_DIRS=" + fRoot + "/system"},
 	     fHome + "/.local/share",
 	     fHome + "/.config"},
 	};
@@ -654,7 +707,7 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		EXPECT_EQ(modeOf(menu) & 0111, 0111u) << "Dolphin shows only executable menus";
 		std::vector<std::string> wanted = {menu, c.config + "/Thunar/uca.xml"};
 		for (const Variant &variant : kVariants) {
-			wanted.push_back(c.data + "/nemo/actions/" + variant.id + ".nemo_action");
+			wanted.push_back(c.data + "/nemo/actions/" + variant.nemo);
 			EXPECT_EQ(modeOf(c.data + "/nautilus/scripts/" + variant.label) & 0111, 0111u);
 			EXPECT_EQ(modeOf(c.config + "/caja/scripts/" + variant.label) & 0111, 0111u);
 		}
@@ -668,7 +721,8 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
 		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
 			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
-		EXPECT_EQ(count(scratch::readFile(c.config + "/Thunar/uca.xml"), "<action>"), 0u);
+		EXPECT_FALSE(scratch::exists(c.config + "/Thunar/uca.xml"))
+		    << "--integrate made it, and it holds nothing else";
 	}
 }
 
@@ -718,13 +772,15 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		std::string kept;   // found in the file after --integrate
 		bool restored;      // --unintegrate gives back the user's file byte for byte
 		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
+		bool left;          // a file is left after --unintegrate: one that --integrate made goes
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true, false},
-	    {"the user's own file through a link", userFile, "", userAction, true, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false, false},
-	    {"no file at all", "", "", "<actions>", false, false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false, false},
+	    {"the user's own file", userFile, "", userAction, true, false, true},
+	    {"the user's own file through a link", userFile, "", userAction, true, true, true},
+	    {"the system's file while the user has none", "", userFile, userAction, false, false,
+	     false},
+	    {"no file at all", "", "", "<actions>", false, false, false},
+	    {"an empty list", "<actions/>\n", "", "<actions>", false, false, true},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -757,6 +813,9 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
 
 		ASSERT_EQ(integrate("--unintegrate").status, 0);
+		EXPECT_EQ(scratch::exists(file), c.left);
+		if (!c.left)
+			continue;
 		const std::string after = scratch::readFile(file);
 		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
 		EXPECT_NE(after.find(c.kept), std::string::npos) << after;
@@ -765,6 +824,49 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		}
 		EXPECT_EQ(scratch::isLink(file), c.linked);
 	}
+}
+
+// A menu that cannot be written whole is not written at all: each failure is told, the run fails,
+// and no half-written file is left. Files may grow to 512 bytes here: Dolphin's menu and Thunar's
+// file are longer, a script or a Nemo action is not.
+TEST_F(Integrated, AMenuThatCannotBeWrittenLeavesNothingHalfWritten)
+{
+	const Result integrated =
+	    run({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" --integrate", fHost}, fRoot,
+	        settings(fXdg));
+	EXPECT_EQ(integrated.status, 1) << integrated.out;
+	const std::string menu = fData + "/kio/servicemenus/packlet-crushlet.desktop";
+	EXPECT_EQ(integrated.out.rfind("tracker-host: cannot write " + menu + ": File too large", 0),
+	          0u)
+	    << integrated.out;
+	EXPECT_FALSE(scratch::exists(menu));
+	EXPECT_FALSE(scratch::exists(fConfig + "/Thunar/uca.xml"));
+	EXPECT_EQ(scratch::listFolder(fData + "/kio/servicemenus"), std::vector<std::string>{});
+	EXPECT_EQ(scratch::listFolder(fConfig + "/Thunar"), std::vector<std::string>{});
+	EXPECT_TRUE(scratch::exists(fData + "/nautilus/scripts/Packlet")) << "the rest is written";
+}
+
+// With the machine's own system-wide Thunar file (thunar-data's), as a desktop has it: the user
+// who had no file of their own has none again afterwards.
+TEST_F(Integrated, ThunarOfTheMachineLeavesTheUserNoFile)
+{
+	const std::string system = "/etc/xdg/Thunar/uca.xml";
+	if (!scratch::exists(system)) {
+		const char *allow = std::getenv("BE_ALLOW_SKIP");
+		if (allow != nullptr && std::string(allow) == "1")
+			GTEST_SKIP() << system << " is missing (thunar-data)";
+		FAIL() << system << " is missing: install thunar-data (scripts/setup.sh does)";
+	}
+	const std::vector<std::string> machine = {"XDG_CONFIG_HOME=" + fConfig,
+	                                          "XDG_DATA_HOME=" + fData, "XDG_CONFIG_DIRS=/etc/xdg"};
+	const std::string file = fConfig + "/Thunar/uca.xml";
+	ASSERT_EQ(host({"--integrate"}, fRoot, machine).status, 0);
+	const std::string merged = scratch::readFile(file);
+	EXPECT_EQ(count(merged, "<unique-id>tracker-host:"), 6u) << merged;
+	EXPECT_GT(count(merged, "<action>"), 6u) << "the system's actions are shown too: " << merged;
+	const Result removed = host({"--unintegrate"}, fRoot, machine);
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_FALSE(scratch::exists(file)) << scratch::readFile(file);
 }
 
 // A Thunar file of the user's that the host cannot read may hold anything: it is left as it is,
@@ -820,6 +922,308 @@ TEST_F(Integrated, WhatIsNotOursIsLeftAsItIs)
 	integrate("--unintegrate");
 	EXPECT_EQ(scratch::readFile(script), "#!/bin/sh\necho the user's own\n");
 	EXPECT_FALSE(scratch::exists(fData + "/nautilus/scripts/Crushlet"));
+}
+
+// An install of its own for each case, into HOME/.local as a user makes it, with a folder of the
+// user's there already.
+class OwnInstall : public Installed
+{
+protected:
+	void SetUp() override
+	{
+		Installed::SetUp();
+		fLocal = fHome + "/.local";
+		ASSERT_EQ(run({"/bin/mkdir", "-p", fLocal + "/share/applications"}, "/", {}).status, 0);
+		scratch::writeFile(fLocal + "/share/applications/mine.desktop", "the user's\n");
+		const Result install =
+		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", fLocal}, "/", {});
+		ASSERT_EQ(install.status, 0) << install.out;
+		fLocalHost = fLocal + "/bin/tracker-host";
+		// Only the defaults below HOME, and no system folder of the machine's.
+		fEnvironment = {"XDG_CONFIG_DIRS=" + fRoot + "/system",
+		                "XDG_DATA_DIRS=" + fRoot + "/system"};
+	}
+
+	Result local(const std::string &option)
+	{
+		return run({fLocalHost, option}, fRoot, settings(fEnvironment));
+	}
+
+	// Every path below folder, links and all, as find gives them.
+	std::vector<std::string> everything(const std::string &folder)
+	{
+		const Result found = run({onPath("find"), folder, "-mindepth", "1"}, "/", {});
+		std::vector<std::string> paths;
+		std::istringstream lines(found.out);
+		for (std::string line; std::getline(lines, line);)
+			paths.push_back(line);
+		std::sort(paths.begin(), paths.end());
+		return paths;
+	}
+
+	std::string fLocal, fLocalHost;
+	std::vector<std::string> fEnvironment;
+};
+
+TEST_F(OwnInstall, IntegrateBesideAnInstallInTheUserFoldersShowsEachEntryOnce)
+{
+	const std::string data = fLocal + "/share";
+	const std::string menu = data + "/kio/servicemenus/packlet-crushlet.desktop";
+	const std::string installedMenu = scratch::readFile(menu);
+	ASSERT_NE(installedMenu, "");
+
+	const Result integrated = local("--integrate");
+	EXPECT_EQ(integrated.status, 0) << integrated.out;
+	EXPECT_NE(integrated.out.find("Dolphin: " + menu + " (the install's, kept)"), std::string::npos)
+	    << integrated.out;
+	EXPECT_EQ(scratch::readFile(menu), installedMenu);
+	std::vector<std::string> nemo;
+	for (const Variant &variant : kVariants)
+		nemo.push_back(variant.nemo);
+	EXPECT_EQ(scratch::listFolder(data + "/nemo/actions"), nemo) << "no twins beside them";
+	EXPECT_TRUE(scratch::exists(data + "/nautilus/scripts/Packlet"));
+
+	const Result removed = local("--unintegrate");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_NE(removed.out.find("keeps " + menu + ": the install laid it out"), std::string::npos)
+	    << removed.out;
+	EXPECT_EQ(scratch::readFile(menu), installedMenu);
+	EXPECT_EQ(scratch::listFolder(data + "/nemo/actions"), nemo);
+	EXPECT_FALSE(scratch::exists(data + "/nautilus/scripts/Packlet"));
+}
+
+// The uninstall reads only the install's own manifest: no build folder, no manifest of the build.
+TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
+{
+	ASSERT_EQ(local("--integrate").status, 0);
+	const Result removed = local("--uninstall");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_NE(removed.out.find("removed " + fLocalHost), std::string::npos) << removed.out;
+	// Left: the user's own file, the folders the install did not make, and the file managers'
+	// folders for the user, which --integrate made and which stay empty.
+	const Result files = run({onPath("find"), fHome, "-type", "f"}, "/", {});
+	EXPECT_EQ(files.out, fLocal + "/share/applications/mine.desktop\n");
+	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc"})
+		EXPECT_FALSE(scratch::exists(fLocal + "/" + folder)) << folder;
+	EXPECT_EQ(scratch::listFolder(fLocal), std::vector<std::string>{"share"});
+}
+
+TEST_F(OwnInstall, UninstallRefusesWhatIsNoInstallOfItsOwn)
+{
+	// The installed host and libraries copied elsewhere, without the install's manifest.
+	const std::string copy = fRoot + "/copy";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", copy}, "/", {}).status, 0);
+	ASSERT_EQ(run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/lib", copy}, "/", {}).status, 0);
+	const std::string packaged = fRoot + "/packaged";
+	ASSERT_EQ(run({"/bin/cp", "-a", copy, packaged}, "/", {}).status, 0);
+	ASSERT_EQ(::unlink((copy + "/lib/packlet/install-manifest").c_str()), 0);
+	ASSERT_EQ(::rename((packaged + "/lib/packlet/install-manifest").c_str(),
+	                   (packaged + "/lib/packlet/packaged").c_str()),
+	          0);
+	struct Case {
+		const char *what;
+		std::string host;
+		std::string said;
+	};
+	const Case cases[] = {
+	    {"the build's", std::string(BUILD_DIR) + "/tracker-host",
+	     "it belongs to the build folder " + std::string(BUILD_DIR)},
+	    {"a package's", packaged + "/bin/tracker-host", "it belongs to a package"},
+	    {"no manifest", copy + "/bin/tracker-host", "there is no install manifest " + copy},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result refused = run({c.host, "--uninstall"}, fRoot, settings(fEnvironment));
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + c.host + ": " + c.said),
+		          std::string::npos)
+		    << refused.out;
+		EXPECT_TRUE(scratch::exists(c.host));
+	}
+}
+
+// "Install Myself !" moves an image into HOME/config/add-ons/Tracker; it starts by itself there,
+// installed or built.
+TEST_F(OwnInstall, AnImageThatMovedItselfStillStartsByItself)
+{
+	const std::string built = fRoot + "/built/Packlet";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/built"}, "/", {}).status, 0);
+	ASSERT_EQ(run({"/bin/cp", std::string(BUILD_DIR) + "/Packlet", built}, "/", {}).status, 0);
+	for (const std::string &image : {fLocal + "/lib/packlet/add-ons/Tracker/Crushlet", built}) {
+		SCOPED_TRACE(image);
+		const std::string moved =
+		    fHome + "/config/add-ons/Tracker/" + image.substr(image.rfind('/') + 1);
+		const Result install = run({image}, fRoot, settings({"BE_ALERT_ANSWERS=1"}));
+		ASSERT_EQ(install.status, 0) << install.out;
+		ASSERT_TRUE(scratch::exists(moved)) << install.out;
+		EXPECT_FALSE(scratch::exists(image));
+		const Result alone = run({moved}, fRoot, settings());
+		EXPECT_EQ(alone.status, 0) << alone.out;
+		EXPECT_NE(alone.out.find("Install Myself !"), std::string::npos) << alone.out;
+	}
+}
+
+// A menu can carry neither a control character nor a path that is not UTF-8; a host of the build
+// reaches no add-on by its bare name. Each is refused, and nothing is written.
+TEST_F(OwnInstall, IntegrateRefusesAHostItsMenusCannotStart)
+{
+	struct Case {
+		const char *what;
+		std::string folder; // where the install's bin and lib are copied; empty: the build's host
+		std::string said;
+	};
+	const Case cases[] = {
+	    {"not UTF-8", fRoot + "/caf\xe9", "its path is not UTF-8"},
+	    {"a tab", fRoot + "/a\ttab", "a % or a control character"},
+	    {"a line break", fRoot + "/a\nbreak", "a % or a control character"},
+	    {"the build's", "", "it finds no add-on Packlet"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		std::string host = std::string(BUILD_DIR) + "/tracker-host";
+		if (!c.folder.empty()) {
+			ASSERT_EQ(run({"/bin/mkdir", "-p", c.folder}, "/", {}).status, 0);
+			ASSERT_EQ(
+			    run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/lib", c.folder}, "/", {}).status,
+			    0);
+			host = c.folder + "/bin/tracker-host";
+		}
+		const std::string data = fRoot + "/data";
+		const Result refused =
+		    run({host, "--integrate"}, fRoot,
+		        settings({"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + fRoot + "/config",
+		                  "XDG_CONFIG_DIRS=" + fRoot + "/system"}));
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(
+		    refused.out.find("tracker-host: cannot write menus that start " + host + ": " + c.said),
+		    std::string::npos)
+		    << refused.out;
+		EXPECT_FALSE(scratch::exists(data));
+		EXPECT_FALSE(scratch::exists(fRoot + "/config"));
+	}
+}
+
+// The Debian package, as the build makes it: unpacked into a scratch root, its menus run, and
+// what it lays out is all that dpkg lists, so its removal leaves nothing.
+class Package : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		fRoot = makeScratch("package-test");
+		ASSERT_FALSE(fRoot.empty()) << std::strerror(errno);
+	}
+	void TearDown() override { scratch::removeAll(fRoot); }
+
+	std::string fRoot;
+};
+
+TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
+{
+	for (const char *tool : {"dpkg-deb", "lintian"}) {
+		if (onPath(tool).empty()) {
+			const char *allow = std::getenv("BE_ALLOW_SKIP");
+			if (allow != nullptr && std::string(allow) == "1")
+				GTEST_SKIP() << tool << " is missing";
+			FAIL() << tool << " is missing: scripts/setup.sh installs it";
+		}
+	}
+	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "package"}, "/", {});
+	ASSERT_EQ(built.status, 0) << built.out;
+	std::string deb;
+	for (const std::string &name : scratch::listFolder(BUILD_DIR))
+		if (name.rfind("packlet_", 0) == 0 && name.size() > 4 &&
+		    name.compare(name.size() - 4, 4, ".deb") == 0)
+			deb = std::string(BUILD_DIR) + "/" + name;
+	ASSERT_FALSE(deb.empty()) << built.out;
+
+	// Debian's checks: no error.
+	const Result checked = run({onPath("lintian"), deb}, "/", {});
+	std::istringstream findings(checked.out);
+	for (std::string line; std::getline(findings, line);)
+		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+
+	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
+	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6"})
+		EXPECT_NE(depends.out.find(wanted), std::string::npos) << wanted << " in " << depends.out;
+
+	// Every file and folder it lays out is one dpkg lists for it, and all lie under /usr.
+	const std::string root = fRoot + "/root";
+	ASSERT_EQ(run({onPath("dpkg-deb"), "-x", deb, root}, "/", {}).status, 0);
+	const Result listed = run({onPath("dpkg-deb"), "--contents", deb}, "/", {});
+	std::vector<std::string> packaged;
+	std::istringstream contents(listed.out);
+	for (std::string line; std::getline(contents, line);) {
+		std::string path = line.substr(line.find("./") + 1);
+		while (path.size() > 1 && path.back() == '/')
+			path.pop_back();
+		if (path != "/")
+			packaged.push_back(root + path);
+	}
+	std::sort(packaged.begin(), packaged.end());
+	const Result found = run({onPath("find"), root, "-mindepth", "1"}, "/", {});
+	std::vector<std::string> laid;
+	std::istringstream paths(found.out);
+	for (std::string line; std::getline(paths, line);) {
+		laid.push_back(line);
+		EXPECT_EQ(line.rfind(root + "/usr", 0), 0u) << line;
+	}
+	std::sort(laid.begin(), laid.end());
+	EXPECT_EQ(laid, packaged);
+
+	// Stripped images that keep their type.
+	for (const char *image : {"Packlet", "Crushlet"}) {
+		const std::string path = root + "/usr/lib/packlet/add-ons/Tracker/" + image;
+		EXPECT_NE(run({RSRC_LIST, path}, "/", {})
+		              .out.find("'MIMS' 2 \"BEOS:TYPE\" 35 "
+		                        "\"application/x-vnd.Be-elfexecutable"),
+		          std::string::npos)
+		    << image;
+		EXPECT_EQ(run({READELF, "-S", path}, "/", {}).out.find(".symtab"), std::string::npos)
+		    << image;
+	}
+
+	// A Nemo menu and Dolphin's, which name /usr/bin/tracker-host, started from the scratch root.
+	const std::string home = fRoot + "/home";
+	const std::string folder = fRoot + "/files";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", home, folder}, "/", {}).status, 0);
+	const std::string name = "line\nbreak 'it's' $HOME.txt";
+	scratch::writeFile(folder + "/" + name, "data\n");
+	const std::vector<std::string> settings = {
+	    "HOME=" + home, "BE_ALERT_ANSWERS=0", "XDG_DATA_HOME=" + home + "/data",
+	    "XDG_CONFIG_HOME=" + home + "/config", "XDG_CONFIG_DIRS=" + fRoot + "/system"};
+	const auto inRoot = [&](std::vector<std::string> argv) {
+		EXPECT_FALSE(argv.empty());
+		if (argv.empty())
+			return argv;
+		EXPECT_EQ(argv[0], "/usr/bin/tracker-host");
+		argv[0] = root + argv[0];
+		return argv;
+	};
+	const std::string action =
+	    scratch::readFile(root + "/usr/share/nemo/actions/" + kVariants[0].nemo);
+	const Result nemo =
+	    run(inRoot(nemoLine(keyValue(action, "Nemo Action", "Exec"),
+	                        keyValue(action, "Nemo Action", "Quote"), {folder + "/" + name})),
+	        folder, settings);
+	EXPECT_EQ(nemo.status, 0) << nemo.out;
+	EXPECT_EQ(scratch::readFile(folder + "/" + name + ".zip").empty(), false) << nemo.out;
+
+	const std::string menu =
+	    scratch::readFile(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop");
+	std::vector<std::string> argv =
+	    inRoot(desktopWords(keyValue(menu, "Desktop Action crushlet", "Exec")));
+	ASSERT_FALSE(argv.empty());
+	EXPECT_EQ(argv.back(), "%F");
+	argv.back() = folder + "/" + name;
+	const Result dolphin = run(argv, folder, settings);
+	EXPECT_EQ(dolphin.status, 0) << dolphin.out;
+	EXPECT_TRUE(scratch::exists(folder + "/" + name + ".tgz")) << dolphin.out;
+
+	// Only the package manager takes it out.
+	const Result refused = run({root + "/usr/bin/tracker-host", "--uninstall"}, "/", settings);
+	EXPECT_EQ(refused.status, 1) << refused.out;
+	EXPECT_NE(refused.out.find("it belongs to a package"), std::string::npos) << refused.out;
 }
 
 } // namespace

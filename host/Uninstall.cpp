@@ -1,0 +1,162 @@
+// The uninstall: the install keeps under its prefix the list of what it laid out and of the
+// folders it made, so that neither the build folder nor its manifest is needed to take it out.
+#include "Uninstall.h"
+
+#include "Integration.h"
+#include "Paths.h"
+#include "Report.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace host
+{
+
+const char kInstallManifest[] = "lib/packlet/install-manifest";
+const char kPackagedMarker[] = "lib/packlet/packaged";
+
+namespace
+{
+
+const char kOwnPlace[] = "bin/tracker-host";
+
+struct Manifest {
+	std::vector<std::string> files;   // relative to the prefix
+	std::vector<std::string> folders; // that the install made, relative to the prefix
+};
+
+bool isFile(const std::string &path)
+{
+	struct stat info;
+	return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// A path that stays inside the prefix: relative, and no part of it empty, "." or "..".
+bool staysInside(const std::string &path)
+{
+	if (path.empty() || path[0] == '/')
+		return false;
+	size_t begin = 0;
+	while (begin <= path.size()) {
+		size_t end = path.find('/', begin);
+		if (end == std::string::npos)
+			end = path.size();
+		const std::string part = path.substr(begin, end - begin);
+		if (part.empty() || part == "." || part == "..")
+			return false;
+		begin = end + 1;
+	}
+	return true;
+}
+
+// The manifest's lines: "file PATH" and "folder PATH", "#" for a comment.
+Manifest readManifest(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	if (!in)
+		die(1, "cannot read the install's manifest %s: %s", path.c_str(), std::strerror(errno));
+	Manifest manifest;
+	int number = 0;
+	for (std::string line; std::getline(in, line);) {
+		number++;
+		if (line.empty() || line[0] == '#')
+			continue;
+		const size_t space = line.find(' ');
+		const std::string kind = line.substr(0, space);
+		const std::string entry = space == std::string::npos ? "" : line.substr(space + 1);
+		if ((kind != "file" && kind != "folder") || !staysInside(entry))
+			die(1,
+			    "cannot uninstall: line %d of the manifest %s is not \"file PATH\" nor "
+			    "\"folder PATH\" with a PATH inside the install",
+			    number, path.c_str());
+		(kind == "file" ? manifest.files : manifest.folders).push_back(entry);
+	}
+	if (in.bad())
+		die(1, "cannot read the install's manifest %s: %s", path.c_str(), std::strerror(errno));
+	return manifest;
+}
+
+size_t depth(const std::string &path)
+{
+	return static_cast<size_t>(std::count(path.begin(), path.end(), '/'));
+}
+
+} // namespace
+
+bool uninstall(const std::string &host)
+{
+	const std::string bin = folderOf(host);
+	if (isFile(bin + "/CMakeCache.txt"))
+		die(1,
+		    "cannot uninstall %s: it belongs to the build folder %s, which is no install; remove "
+		    "that folder to take it out",
+		    host.c_str(), bin.c_str());
+	const std::string prefix = folderOf(bin);
+	const std::string packaged = prefix + "/" + kPackagedMarker;
+	if (isFile(packaged))
+		die(1,
+		    "cannot uninstall %s: it belongs to a package (%s says so); remove it with the "
+		    "package manager, as in: apt remove packlet",
+		    host.c_str(), packaged.c_str());
+	const std::string manifestPath = prefix + "/" + kInstallManifest;
+	if (!isFile(manifestPath))
+		die(1,
+		    "cannot uninstall %s: there is no install manifest %s, so it was not laid out by "
+		    "cmake --install (or its manifest has gone)",
+		    host.c_str(), manifestPath.c_str());
+	const Manifest manifest = readManifest(manifestPath);
+	if (std::find(manifest.files.begin(), manifest.files.end(), kOwnPlace) == manifest.files.end())
+		die(1, "cannot uninstall %s: the manifest %s does not name it", host.c_str(),
+		    manifestPath.c_str());
+
+	// Menus that start a host which is gone would fail at every click.
+	bool done = !startsUserMenus(host) || unintegrate();
+
+	// The manifest goes last, so that a run cut short can be run again.
+	for (const std::string &file : manifest.files) {
+		if (file == kInstallManifest)
+			continue;
+		const std::string path = prefix + "/" + file;
+		if (::unlink(path.c_str()) == 0)
+			std::printf("removed %s\n", path.c_str());
+		else if (errno != ENOENT) {
+			warn("cannot remove %s: %s", path.c_str(), std::strerror(errno));
+			done = false;
+		}
+	}
+	if (!done) {
+		warn("keeps %s, so that --uninstall can be run again", manifestPath.c_str());
+		return false;
+	}
+	if (::unlink(manifestPath.c_str()) != 0 && errno != ENOENT) {
+		warn("cannot remove %s: %s", manifestPath.c_str(), std::strerror(errno));
+		return false;
+	}
+	std::printf("removed %s\n", manifestPath.c_str());
+
+	std::vector<std::string> folders = manifest.folders;
+	std::stable_sort(
+	    folders.begin(), folders.end(),
+	    [](const std::string &a, const std::string &b) { return depth(a) > depth(b); });
+	for (const std::string &folder : folders) {
+		const std::string path = prefix + "/" + folder;
+		if (::rmdir(path.c_str()) == 0)
+			std::printf("removed %s\n", path.c_str());
+		else if (errno == ENOTEMPTY || errno == EEXIST)
+			std::printf("keeps %s: it holds what the install did not lay out\n", path.c_str());
+		else if (errno != ENOENT) {
+			warn("cannot remove %s: %s", path.c_str(), std::strerror(errno));
+			done = false;
+		}
+	}
+	return done;
+}
+
+} // namespace host
