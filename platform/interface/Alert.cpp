@@ -10,6 +10,7 @@
 
 #include <LooperPrivate.h>
 #include <PlatformTesting.h>
+#include <StopRequest.h>
 
 #include <condition_variable>
 #include <deque>
@@ -144,7 +145,8 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			if (!be_standin::terminal_read_line(line)) {
 				choice.index = 0;
 				choice.source = "the terminal";
-				choice.note = "the input ended; taking 0";
+				choice.note = be_standin::stop_signal() != 0 ? "a stop was asked for; taking 0"
+				                                             : "the input ended; taking 0";
 				return;
 			}
 			const Scripted typed = parse(line);
@@ -173,11 +175,17 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 				source = &queue == &a.pushed ? "the scripted answers" : "BE_ALERT_ANSWERS";
 			}
 		}
+		std::string why;
 		if (source != NULL) {
 			take(answer, source);
-		} else if (be_standin::display_kind() == be_standin::kDisplayX11 &&
-		           be_standin::ask_on_display(*this, choice.index)) {
-			choice.inPerson = true;
+		} else if (be_standin::display_kind() == be_standin::kDisplayX11) {
+			// A display that fails it answers as no display does.
+			choice.inPerson = be_standin::ask_on_display(*this, choice.index, why);
+			if (!choice.inPerson) {
+				choice.index = 0;
+				choice.source = "nobody to ask, the first button";
+				choice.note = why;
+			}
 		} else if (be_standin::display_kind() != be_standin::kDisplayNone &&
 		           be_standin::person_at_terminal()) {
 			ask();

@@ -3,13 +3,14 @@
 #include "Display.h"
 
 #include "PlainFont.h"
+#include "Terminal.h"
 #include "XSupport.h"
 
 #include <InterfaceDefs.h>
 #include <PlatformTesting.h>
 
+#include <condition_variable>
 #include <mutex>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -20,6 +21,9 @@ namespace
 
 struct DisplayState {
 	std::mutex lock;
+	// One thread chooses, without the lock: the others wait for its choice.
+	std::condition_variable chosenNow;
+	bool choosing = false;
 	bool chosen = false;
 	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
 	std::string requested; // from a test; empty: BE_DISPLAY decides
@@ -34,18 +38,6 @@ DisplayState &state()
 	return *instance;
 }
 
-// Opens the question connection; the caller holds the lock.
-bool connect(DisplayState &s)
-{
-	if (s.questions)
-		return true;
-	s.questions = be_standin::connect_to_display();
-	if (!s.questions)
-		return false;
-	s.font = be_standin::open_view_font(s.questions.get());
-	return true;
-}
-
 void disconnect(DisplayState &s)
 {
 	be_standin::close_view_font(s.questions.get(), s.font);
@@ -53,42 +45,80 @@ void disconnect(DisplayState &s)
 	s.questions.reset();
 }
 
-// The caller holds the lock.
-be_standin::DisplayKind choose(DisplayState &s)
+struct Choice {
+	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
+	be_standin::Connection questions;
+	XftFont *font = NULL;
+};
+
+bool connect(Choice &c)
 {
-	std::string requested = s.requested;
+	c.questions = be_standin::connect_to_display();
+	if (!c.questions)
+		return false;
+	c.font = be_standin::open_view_font(c.questions.get());
+	c.kind = be_standin::kDisplayX11;
+	return true;
+}
+
+// Runs without the lock: connecting may take the server's time.
+Choice choose(std::string requested)
+{
+	Choice c;
 	if (requested.empty()) {
 		const char *given = getenv("BE_DISPLAY");
 		requested = given != NULL ? given : "";
 	}
-	if (requested == "none")
-		return be_standin::kDisplayNone;
+	if (requested == "none") {
+		c.kind = be_standin::kDisplayNone;
+		return c;
+	}
 	if (requested == "terminal")
-		return be_standin::kDisplayTerminal;
+		return c;
 	const char *name = getenv("DISPLAY");
 	if (requested == "x11") {
-		if (connect(s))
-			return be_standin::kDisplayX11;
-		fprintf(stderr, "windows on X11 were asked for, but no X server answers at DISPLAY=%s\n",
-		        name != NULL && name[0] != '\0' ? name : "(not set)");
+		if (connect(c))
+			return c;
+		be_standin::tell(
+		    std::string("windows on X11 were asked for, but no X server answers at DISPLAY=") +
+		    (name != NULL && name[0] != '\0' ? name : "(not set)"));
 		exit(1);
 	}
 	if (!requested.empty())
-		fprintf(stderr, "BE_DISPLAY=%s is none of x11, terminal, none; choosing by itself\n",
-		        requested.c_str());
-	if (name != NULL && name[0] != '\0' && connect(s))
-		return be_standin::kDisplayX11;
-	return be_standin::kDisplayTerminal;
+		be_standin::tell("BE_DISPLAY=" + requested +
+		                 " is none of x11, terminal, none; choosing by itself");
+	if (name != NULL && name[0] != '\0')
+		connect(c);
+	return c;
 }
 
-// The kind, with the lock held: the question connection is there when it is X11.
-be_standin::DisplayKind kind_locked(DisplayState &s)
+// The kind; the guard holds the lock, and the question connection is there when it is X11.
+be_standin::DisplayKind kind_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
 {
+	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	if (!s.chosen) {
-		s.kind = choose(s);
+		s.choosing = true;
+		const std::string requested = s.requested;
+		guard.unlock();
+		Choice c = choose(requested);
+		guard.lock();
+		s.choosing = false;
 		s.chosen = true;
+		s.kind = c.kind;
+		s.questions = std::move(c.questions);
+		s.font = c.font;
+		s.chosenNow.notify_all();
 	}
 	return s.kind;
+}
+
+// The question connection, when the display is X11 and it has not broken.
+Display *questions_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
+{
+	if (kind_locked(s, guard) != be_standin::kDisplayX11)
+		return NULL;
+	Display *display = s.questions.get();
+	return be_standin::connection_broken(display) ? NULL : display;
 }
 
 } // namespace
@@ -96,17 +126,13 @@ be_standin::DisplayKind kind_locked(DisplayState &s)
 be_standin::DisplayKind be_standin::display_kind()
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	return kind_locked(s);
+	std::unique_lock<std::mutex> guard(s.lock);
+	return kind_locked(s, guard);
 }
 
 void be_standin::reset_display()
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	s.chosen = false;
-	s.requested.clear();
-	disconnect(s);
+	be_testing::setDisplay(NULL);
 }
 
 bool be_standin::draws_on_terminal()
@@ -117,10 +143,10 @@ bool be_standin::draws_on_terminal()
 bool be_standin::display_screen_size(int32 &width, int32 &height)
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11)
+	std::unique_lock<std::mutex> guard(s.lock);
+	Display *display = questions_locked(s, guard);
+	if (display == NULL)
 		return false;
-	Display *display = s.questions.get();
 	width = DisplayWidth(display, DefaultScreen(display));
 	height = DisplayHeight(display, DefaultScreen(display));
 	return true;
@@ -129,10 +155,10 @@ bool be_standin::display_screen_size(int32 &width, int32 &height)
 uint32 be_standin::display_modifiers()
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11)
+	std::unique_lock<std::mutex> guard(s.lock);
+	Display *display = questions_locked(s, guard);
+	if (display == NULL)
 		return 0;
-	Display *display = s.questions.get();
 	::Window root, child;
 	int rootX, rootY, x, y;
 	unsigned int mask = 0;
@@ -157,25 +183,25 @@ uint32 be_standin::display_modifiers()
 float be_standin::font_string_width(const char *text, int32 length)
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
+	std::unique_lock<std::mutex> guard(s.lock);
+	Display *display = questions_locked(s, guard);
+	if (display == NULL || s.font == NULL)
 		return plain_string_width(text, length);
-	return length > 0 ? text_width_in(s.questions.get(), s.font, text, static_cast<size_t>(length))
-	                  : 0;
+	return length > 0 ? text_width_in(display, s.font, text, static_cast<size_t>(length)) : 0;
 }
 
 float be_standin::font_line_height()
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	return kind_locked(s) == kDisplayX11 ? line_height_of(s.font) : kPlainLineHeight;
+	std::unique_lock<std::mutex> guard(s.lock);
+	return questions_locked(s, guard) != NULL ? line_height_of(s.font) : kPlainLineHeight;
 }
 
 float be_standin::font_ascent()
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
+	std::unique_lock<std::mutex> guard(s.lock);
+	if (questions_locked(s, guard) == NULL || s.font == NULL)
 		return kPlainAscent;
 	return s.font->ascent;
 }
@@ -183,7 +209,8 @@ float be_standin::font_ascent()
 void be_testing::setDisplay(const char *kind)
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
+	std::unique_lock<std::mutex> guard(s.lock);
+	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	s.requested = kind != NULL ? kind : "";
 	s.chosen = false;
 	disconnect(s);

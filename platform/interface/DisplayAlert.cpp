@@ -3,16 +3,20 @@
 #include "DisplayAlert.h"
 
 #include "Surface.h"
+#include "Terminal.h"
+#include "Utf8.h"
 #include "XSupport.h"
 
 #include <Alert.h>
+#include <StopRequest.h>
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <errno.h>
 #include <math.h>
-#include <stdio.h>
+#include <poll.h>
 
 namespace
 {
@@ -186,11 +190,13 @@ void draw_alert(be_standin::XSurface &surface, Display *display, Drawable target
 
 } // namespace
 
-bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
+bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer, std::string &why)
 {
 	Connection connection = connect_to_display();
 	if (!connection) {
-		fprintf(stderr, "cannot reach the X display for the alert \"%s\"\n", alert.title.c_str());
+		tell("cannot reach the X display for the alert \"" + printable_text(alert.title.c_str()) +
+		     "\"");
+		why = "the X display cannot be reached";
 		return false;
 	}
 	Display *display = connection.get();
@@ -249,49 +255,74 @@ bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 		draw_alert(surface, display, buffer, alert, layout);
 	}
 	bool answered = false;
+	bool destroyed = false;
 	::Window pressed = 0;
-	while (!answered) {
-		XEvent event;
-		XNextEvent(display, &event);
-		switch (event.type) {
-		case MapNotify:
-			XSetInputFocus(display, window, RevertToParent, CurrentTime);
-			break;
-		case Expose:
-			if (event.xexpose.count == 0)
-				show_buffer(display, buffer, window, width, height);
-			break;
-		case ButtonPress:
-			pressed = event.xbutton.window;
-			break;
-		case ButtonRelease:
-			for (size_t i = 0; i < buttons.size(); i++) {
-				if (buttons[i] == event.xbutton.window && buttons[i] == pressed) {
-					answer = static_cast<int32>(i);
+	while (!answered && why.empty()) {
+		while (!answered && !destroyed && XPending(display) > 0) {
+			XEvent event;
+			XNextEvent(display, &event);
+			switch (event.type) {
+			case MapNotify:
+				XSetInputFocus(display, window, RevertToParent, CurrentTime);
+				break;
+			case DestroyNotify:
+				destroyed = event.xdestroywindow.window == window;
+				break;
+			case Expose:
+				if (event.xexpose.count == 0)
+					show_buffer(display, buffer, window, width, height);
+				break;
+			case ButtonPress:
+				pressed = event.xbutton.window;
+				break;
+			case ButtonRelease:
+				for (size_t i = 0; i < buttons.size(); i++) {
+					if (buttons[i] == event.xbutton.window && buttons[i] == pressed) {
+						answer = static_cast<int32>(i);
+						answered = true;
+					}
+				}
+				pressed = 0;
+				break;
+			case KeyPress: {
+				const KeySym key = XLookupKeysym(&event.xkey, 0);
+				if ((key == XK_Return || key == XK_KP_Enter) && !buttons.empty()) {
+					answer = static_cast<int32>(buttons.size() - 1);
+					answered = true;
+				} else if (buttons.empty()) {
+					answer = 0;
 					answered = true;
 				}
+				break;
 			}
-			pressed = 0;
-			break;
-		case KeyPress: {
-			const KeySym key = XLookupKeysym(&event.xkey, 0);
-			if ((key == XK_Return || key == XK_KP_Enter) && !buttons.empty()) {
-				answer = static_cast<int32>(buttons.size() - 1);
-				answered = true;
+			default:
+				break;
 			}
+		}
+		if (answered)
 			break;
-		}
-		default:
+		if (destroyed || resource_refused(display, window))
+			why = "the alert's window was destroyed before an answer";
+		else if (connection_broken(display))
+			why = "the X display went away before an answer";
+		if (!why.empty())
 			break;
-		}
-		if (buttons.empty() && event.type == KeyPress) {
-			answer = 0;
-			answered = true;
-		}
+		// Asleep until the server says something or a stop is asked for.
+		struct pollfd waits[2] = {{ConnectionNumber(display), POLLIN, 0},
+		                          {stop_descriptor(), POLLIN, 0}};
+		if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR)
+			why = "the X display cannot be waited on";
+		else if (waits[1].revents & POLLIN)
+			why = "a stop was asked for";
+	}
+	if (connection_broken(display)) {
+		be_standin::close_view_font(display, font);
+		return answered;
 	}
 	XFreePixmap(display, buffer);
-	XDestroyWindow(display, window);
+	if (!destroyed && !resource_refused(display, window))
+		XDestroyWindow(display, window);
 	be_standin::close_view_font(display, font);
 	XFlush(display);
-	return true;
+	return answered;
 }

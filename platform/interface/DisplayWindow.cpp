@@ -1,11 +1,10 @@
 // A BWindow on the X display: its hints, its exposure and size events, and drawing off screen.
 #include "DisplayWindow.h"
 
+#include "Terminal.h"
 #include "XSupport.h"
 
 #include <InterfaceDefs.h>
-
-#include <stdio.h>
 
 namespace
 {
@@ -30,6 +29,7 @@ struct be_standin::DisplayWindow::Private {
 	WindowLook applied;
 	int width = 0;
 	int height = 0;
+	bool destroyed = false; // by someone else
 };
 
 be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
@@ -38,7 +38,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 {
 	Connection connection = connect_to_display();
 	if (!connection) {
-		fprintf(stderr, "cannot reach the X display for the window \"%s\"\n", look.title.c_str());
+		tell("cannot reach the X display for the window \"" + look.title + "\"");
 		return NULL;
 	}
 	Display *display = connection.get();
@@ -74,11 +74,14 @@ be_standin::DisplayWindow::~DisplayWindow()
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
-	if (p->buffer != 0)
-		XFreePixmap(display, p->buffer);
+	if (!connection_broken(display)) {
+		if (p->buffer != 0)
+			XFreePixmap(display, p->buffer);
+		if (!p->destroyed)
+			XDestroyWindow(display, p->window);
+		XFlush(display);
+	}
 	close_view_font(display, p->font);
-	XDestroyWindow(display, p->window);
-	XFlush(display);
 	delete p;
 }
 
@@ -88,6 +91,8 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
 	bool exposed = false;
+	if (gone())
+		return false;
 	while (XPending(display) > 0) {
 		XEvent event;
 		XNextEvent(display, &event);
@@ -107,6 +112,10 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			if (is_close_request(display, event))
 				closeAsked = true;
 			break;
+		case DestroyNotify:
+			if (event.xdestroywindow.window == p->window)
+				p->destroyed = true;
+			break;
 		default:
 			break;
 		}
@@ -121,6 +130,8 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
 	WindowLook &was = p->applied;
+	if (gone())
+		return;
 	if (look.minWidth != was.minWidth || look.maxWidth != was.maxWidth ||
 	    look.minHeight != was.minHeight || look.maxHeight != was.maxHeight)
 		hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
@@ -145,6 +156,8 @@ void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
+	if (gone())
+		return;
 	if (p->buffer == 0 || p->bufferWidth != p->width || p->bufferHeight != p->height) {
 		if (p->buffer != 0)
 			XFreePixmap(display, p->buffer);
@@ -159,4 +172,11 @@ void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 		drawing(surface);
 	}
 	show_buffer(display, p->buffer, p->window, p->width, p->height);
+}
+
+bool be_standin::DisplayWindow::gone() const
+{
+	Private *p = fPrivate;
+	return p->destroyed || connection_broken(p->connection.get()) ||
+	       resource_refused(p->connection.get(), p->window);
 }

@@ -40,6 +40,8 @@ public:
 	void apply(const WindowLook &look);
 	// Draws the whole window off screen through drawing, then shows it at once.
 	void paint(const std::function<void(Surface &)> &drawing);
+	// The connection broke or someone else destroyed the window: it is shown no more.
+	bool gone() const;
 
 private:
 	struct Private;

@@ -4,10 +4,13 @@
 #include "PlainFont.h"
 #include "Utf8.h"
 
+#include <StopRequest.h>
+
 #include <algorithm>
 #include <errno.h>
 #include <math.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -196,10 +199,24 @@ void be_standin::terminal_write(const std::string &text)
 	write_all(text);
 }
 
+void be_standin::tell(const std::string &text)
+{
+	terminal_write(std::string(program_invocation_short_name) + ": " + text + "\n");
+}
+
 bool be_standin::terminal_read_line(std::string &line)
 {
 	line.clear();
 	for (;;) {
+		// Asleep on the input and on a stop: a stop ends the line as the input's end does.
+		struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_descriptor(), POLLIN, 0}};
+		if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		if (waits[1].revents & POLLIN)
+			return false;
 		char c;
 		const ssize_t got = read(STDIN_FILENO, &c, 1);
 		if (got < 0 && errno == EINTR)

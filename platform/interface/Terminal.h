@@ -23,7 +23,10 @@ void terminal_remove_box(const void *owner);
 
 // Writes text to standard error without splitting a box's drawing.
 void terminal_write(const std::string &text);
-// Reads one line of standard input, without its newline; false at the end of the input.
+// Writes a line of the stand-in's own to standard error, after the program's name.
+void tell(const std::string &text);
+// Reads one line of standard input, without its newline; false at the end of the input or once a
+// stop is asked for.
 bool terminal_read_line(std::string &line);
 
 // Lays out what the views of a window width units wide draw as rows of columns characters:

@@ -337,6 +337,15 @@ void BWindow::_DrawOnDisplay()
 	float height = 0;
 	bool closeAsked = false;
 	const bool again = w->display->takeEvents(resized, width, height, closeAsked);
+	if (w->display->gone()) {
+		// The server ended, the connection was killed or the window destroyed: the run goes on
+		// without showing it.
+		be_standin::tell("the window \"" + be_standin::printable_text(w->title.c_str()) +
+		                 "\" is no longer on the X display; the run goes on without it");
+		w->display.reset();
+		w->displayFailed = true;
+		return;
+	}
 	if (resized)
 		ResizeTo(width, height);
 	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)

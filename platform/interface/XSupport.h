@@ -24,8 +24,16 @@ struct DisplayCloser {
 // One connection to the server, used on one thread only (or under one lock).
 typedef std::unique_ptr<Display, DisplayCloser> Connection;
 
-// Opens a connection to the server that DISPLAY names, after making Xlib safe for threads.
+// Opens a connection to the server that DISPLAY names, after making Xlib safe for threads and
+// keeping its error handlers from ending the program. Null when no server answers within a
+// second and a half: a server that is stopped counts as none.
 Connection connect_to_display();
+
+// The connection broke (the server ended, or someone killed the connection): nothing is asked of
+// it again, and only closing it is left.
+bool connection_broken(Display *display);
+// The server refused a request on resource (someone else destroyed the window).
+bool resource_refused(Display *display, XID resource);
 
 // The pixel that a coordinate falls in.
 inline int pixels(float value)

@@ -16,7 +16,8 @@
 namespace xserver
 {
 
-// Xvfb at width x height x 24, started at the first use in a process and ended with it.
+// Xvfb at width x height x 24: one shared by a test process from its first use to its end, or a
+// private one that a test may stop or end.
 class Server
 {
 public:
@@ -25,6 +26,8 @@ public:
 		static Server server;
 		return server;
 	}
+	Server(const Server &) = delete;
+	Server &operator=(const Server &) = delete;
 	// ":N" once the server runs; empty when it could not start, with why in error().
 	const std::string &name() const { return fName; }
 	const std::string &error() const { return fError; }
@@ -32,15 +35,25 @@ public:
 	static const int kWidth = 1280;
 	static const int kHeight = 1024;
 
-	~Server()
+	~Server() { end(); }
+
+	// Sends signal to the server (SIGSTOP freezes it, SIGCONT thaws it).
+	void signal(int number)
+	{
+		if (fPid > 0)
+			kill(fPid, number);
+	}
+	// Ends the server, frozen or not, and waits for it.
+	void end()
 	{
 		if (fPid > 0) {
 			kill(fPid, SIGTERM);
+			kill(fPid, SIGCONT);
 			waitpid(fPid, nullptr, 0);
+			fPid = -1;
 		}
 	}
 
-private:
 	Server()
 	{
 		int ready[2];
@@ -98,6 +111,7 @@ private:
 		fName = ":" + number;
 	}
 
+private:
 	pid_t fPid = -1;
 	std::string fName;
 	std::string fError;
