@@ -180,3 +180,13 @@ bool be_standin::DisplayWindow::gone() const
 	return p->destroyed || connection_broken(p->connection.get()) ||
 	       resource_refused(p->connection.get(), p->window);
 }
+
+int be_standin::DisplayWindow::descriptor() const
+{
+	return ConnectionNumber(fPrivate->connection.get());
+}
+
+bool be_standin::DisplayWindow::pending() const
+{
+	return !gone() && XEventsQueued(fPrivate->connection.get(), QueuedAlready) > 0;
+}

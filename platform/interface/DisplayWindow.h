@@ -42,6 +42,10 @@ public:
 	void paint(const std::function<void(Surface &)> &drawing);
 	// The connection broke or someone else destroyed the window: it is shown no more.
 	bool gone() const;
+	// The connection's descriptor, readable when the server has something to say; and whether
+	// Xlib already holds events that it read.
+	int descriptor() const;
+	bool pending() const;
 
 private:
 	struct Private;

@@ -26,8 +26,8 @@ const float kNoLimit = 32768;
 
 std::atomic<uintptr_t> gNextBox{1};
 
-// How often a window on the display looks for its events and draws what changed: each change
-// is on screen within a frame, and changes that come faster are merged into one drawing.
+// How often at most a window on the display draws what changed: each change is on screen within
+// a frame, and changes that come faster are merged into one drawing.
 const bigtime_t kDisplayFrame = 16000;
 
 std::string json_rect(BRect r)
@@ -150,6 +150,7 @@ void BWindow::Show()
 		if (w->kind == be_standin::kDisplayX11) {
 			p->drawInterval = kDisplayFrame;
 			p->dirty = true;
+			p->wakeByDescriptor();
 		} else {
 			p->dirty = be_standin::draws_on_terminal();
 		}
@@ -302,7 +303,7 @@ void BWindow::_ContentChanged()
 	if (!p->running || p->quitting)
 		return;
 	p->dirty = true;
-	p->wake.notify_all();
+	p->notify();
 }
 
 void BWindow::_DrawViews(be_standin::Surface &surface)
@@ -321,8 +322,7 @@ void BWindow::_Draw()
 		_DrawOnTerminal();
 }
 
-// Takes the display's events and draws what changed; then asks to be called again a frame later,
-// as the loop waits only for its own messages.
+// Takes the display's events and draws what changed.
 void BWindow::_DrawOnDisplay()
 {
 	be_window_private *w = fWindow;
@@ -344,6 +344,9 @@ void BWindow::_DrawOnDisplay()
 		                 "\" is no longer on the X display; the run goes on without it");
 		w->display.reset();
 		w->displayFailed = true;
+		be_looper_private *p = fPrivate;
+		std::lock_guard<std::mutex> guard(p->mutex);
+		p->waitFd = -1;
 		return;
 	}
 	if (resized)
@@ -353,9 +356,12 @@ void BWindow::_DrawOnDisplay()
 	w->display->apply(*w);
 	if (w->changed.exchange(false) || again)
 		w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
+	// From now on the loop sleeps until the connection has something to say; events that Xlib
+	// has already read need no wake.
 	be_looper_private *p = fPrivate;
 	std::lock_guard<std::mutex> guard(p->mutex);
-	if (!p->quitting)
+	p->waitFd = w->display->descriptor();
+	if (!p->quitting && w->display->pending())
 		p->dirty = true;
 }
 
