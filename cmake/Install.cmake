@@ -8,11 +8,11 @@ target_compile_definitions(tracker-host PRIVATE
   HOST_ADDONS_FROM_BIN="../${PACKLET_INSTALL_ADDONS_DIR}")
 
 set_target_properties(tracker-host PROPERTIES INSTALL_RPATH "$ORIGIN/../${PACKLET_INSTALL_LIB_DIR}")
-set_target_properties(be root tracker textencoding net PROPERTIES INSTALL_RPATH "$ORIGIN")
+set_target_properties(be be_x11 root tracker textencoding net PROPERTIES INSTALL_RPATH "$ORIGIN")
 set_target_properties(Packlet Crushlet PROPERTIES INSTALL_RPATH "$ORIGIN/../..")
 
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
-install(TARGETS be root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
+install(TARGETS be be_x11 root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
 # The images also run by themselves.
 install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

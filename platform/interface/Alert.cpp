@@ -3,7 +3,6 @@
 #include <Alert.h>
 
 #include "Display.h"
-#include "DisplayAlert.h"
 #include "InterfaceState.h"
 #include "Journal.h"
 #include "Terminal.h"
@@ -178,9 +177,9 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		std::string why;
 		if (source != NULL) {
 			take(answer, source);
-		} else if (be_standin::display_kind() == be_standin::kDisplayX11) {
+		} else if (be_standin::display_backend() != NULL) {
 			// A display that fails it answers as no display does.
-			choice.inPerson = be_standin::ask_on_display(*this, choice.index, why);
+			choice.inPerson = be_standin::display_backend()->ask(*this, choice.index, why);
 			if (!choice.inPerson) {
 				choice.index = 0;
 				choice.source = "nobody to ask, the first button";

@@ -1,15 +1,16 @@
-// Choosing the display, and the one connection that answers questions about it: the screen's
-// size, the keys held, the font's metrics.
+// Choosing the display, once, and loading the X11 module when windows go there; what the display
+// says of its screen, keys and font comes from its backend.
 #include "Display.h"
 
 #include "PlainFont.h"
 #include "Terminal.h"
-#include "XSupport.h"
 
 #include <InterfaceDefs.h>
 #include <PlatformTesting.h>
 
 #include <condition_variable>
+#include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <stdlib.h>
 #include <string.h>
@@ -27,9 +28,8 @@ struct DisplayState {
 	bool chosen = false;
 	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
 	std::string requested; // from a test; empty: BE_DISPLAY decides
-	// The connection for questions and its font; every use holds the lock.
-	be_standin::Connection questions;
-	XftFont *font = NULL;
+	// The X11 module's backend while the display is X11.
+	std::unique_ptr<be_standin::DisplayBackend> backend;
 };
 
 DisplayState &state()
@@ -38,25 +38,45 @@ DisplayState &state()
 	return *instance;
 }
 
-void disconnect(DisplayState &s)
+// The X11 module lies beside this library; loaded once, it stays.
+be_standin::DisplayBackend *(*x11_entry())()
 {
-	be_standin::close_view_font(s.questions.get(), s.font);
-	s.font = NULL;
-	s.questions.reset();
+	static be_standin::DisplayBackend *(*entry)() = NULL;
+	static std::once_flag once;
+	std::call_once(once, [] {
+		Dl_info self;
+		std::string path = "libbe_x11.so";
+		if (dladdr(reinterpret_cast<void *>(&be_standin::display_kind), &self) != 0 &&
+		    self.dli_fname != NULL) {
+			const std::string library = self.dli_fname;
+			const size_t slash = library.rfind('/');
+			if (slash != std::string::npos)
+				path = library.substr(0, slash + 1) + path;
+		}
+		void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (module != NULL)
+			entry =
+			    reinterpret_cast<be_standin::DisplayBackend *(*)()>(dlsym(module, "be_x11_open"));
+		if (entry == NULL) {
+			const char *why = dlerror();
+			be_standin::tell(std::string("there is no X display without the module ") + path +
+			                 (why != NULL ? std::string(": ") + why : std::string()));
+		}
+	});
+	return entry;
 }
 
 struct Choice {
 	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
-	be_standin::Connection questions;
-	XftFont *font = NULL;
+	std::unique_ptr<be_standin::DisplayBackend> backend;
 };
 
 bool connect(Choice &c)
 {
-	c.questions = be_standin::connect_to_display();
-	if (!c.questions)
+	be_standin::DisplayBackend *(*entry)() = x11_entry();
+	c.backend.reset(entry != NULL ? entry() : NULL);
+	if (!c.backend)
 		return false;
-	c.font = be_standin::open_view_font(c.questions.get());
 	c.kind = be_standin::kDisplayX11;
 	return true;
 }
@@ -92,7 +112,7 @@ Choice choose(std::string requested)
 	return c;
 }
 
-// The kind; the guard holds the lock, and the question connection is there when it is X11.
+// The kind; the guard holds the lock, and the backend is there when it is X11.
 be_standin::DisplayKind kind_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
 {
 	s.chosenNow.wait(guard, [&] { return !s.choosing; });
@@ -105,20 +125,10 @@ be_standin::DisplayKind kind_locked(DisplayState &s, std::unique_lock<std::mutex
 		s.choosing = false;
 		s.chosen = true;
 		s.kind = c.kind;
-		s.questions = std::move(c.questions);
-		s.font = c.font;
+		s.backend = std::move(c.backend);
 		s.chosenNow.notify_all();
 	}
 	return s.kind;
-}
-
-// The question connection, when the display is X11 and it has not broken.
-Display *questions_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
-{
-	if (kind_locked(s, guard) != be_standin::kDisplayX11)
-		return NULL;
-	Display *display = s.questions.get();
-	return be_standin::connection_broken(display) ? NULL : display;
 }
 
 } // namespace
@@ -140,70 +150,43 @@ bool be_standin::draws_on_terminal()
 	return display_kind() == kDisplayTerminal && isatty(STDERR_FILENO) == 1;
 }
 
-bool be_standin::display_screen_size(int32 &width, int32 &height)
+be_standin::DisplayBackend *be_standin::display_backend()
 {
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);
-	Display *display = questions_locked(s, guard);
-	if (display == NULL)
-		return false;
-	width = DisplayWidth(display, DefaultScreen(display));
-	height = DisplayHeight(display, DefaultScreen(display));
-	return true;
+	kind_locked(s, guard);
+	// Made once per choice and kept until the next; its users never outlive a reset.
+	return s.backend.get();
+}
+
+bool be_standin::display_screen_size(int32 &width, int32 &height)
+{
+	DisplayBackend *backend = display_backend();
+	return backend != NULL && backend->screenSize(width, height);
 }
 
 uint32 be_standin::display_modifiers()
 {
-	DisplayState &s = state();
-	std::unique_lock<std::mutex> guard(s.lock);
-	Display *display = questions_locked(s, guard);
-	if (display == NULL)
-		return 0;
-	::Window root, child;
-	int rootX, rootY, x, y;
-	unsigned int mask = 0;
-	if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
-	                   &mask))
-		return 0;
-	uint32 keys = 0;
-	if (mask & ShiftMask)
-		keys |= B_SHIFT_KEY;
-	if (mask & ControlMask)
-		keys |= B_CONTROL_KEY;
-	if (mask & LockMask)
-		keys |= B_CAPS_LOCK;
-	// Alt is the command key, as the platform maps a PC keyboard.
-	if (mask & Mod1Mask)
-		keys |= B_COMMAND_KEY;
-	if (mask & Mod2Mask)
-		keys |= B_NUM_LOCK;
-	return keys;
+	DisplayBackend *backend = display_backend();
+	return backend != NULL ? backend->modifiers() : 0;
 }
 
 float be_standin::font_string_width(const char *text, int32 length)
 {
-	DisplayState &s = state();
-	std::unique_lock<std::mutex> guard(s.lock);
-	Display *display = questions_locked(s, guard);
-	if (display == NULL || s.font == NULL)
-		return plain_string_width(text, length);
-	return length > 0 ? text_width_in(display, s.font, text, static_cast<size_t>(length)) : 0;
+	DisplayBackend *backend = display_backend();
+	return backend != NULL ? backend->textWidth(text, length) : plain_string_width(text, length);
 }
 
 float be_standin::font_line_height()
 {
-	DisplayState &s = state();
-	std::unique_lock<std::mutex> guard(s.lock);
-	return questions_locked(s, guard) != NULL ? line_height_of(s.font) : kPlainLineHeight;
+	DisplayBackend *backend = display_backend();
+	return backend != NULL ? backend->lineHeight() : kPlainLineHeight;
 }
 
 float be_standin::font_ascent()
 {
-	DisplayState &s = state();
-	std::unique_lock<std::mutex> guard(s.lock);
-	if (questions_locked(s, guard) == NULL || s.font == NULL)
-		return kPlainAscent;
-	return s.font->ascent;
+	DisplayBackend *backend = display_backend();
+	return backend != NULL ? backend->ascent() : kPlainAscent;
 }
 
 void be_testing::setDisplay(const char *kind)
@@ -213,5 +196,5 @@ void be_testing::setDisplay(const char *kind)
 	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	s.requested = kind != NULL ? kind : "";
 	s.chosen = false;
-	disconnect(s);
+	s.backend.reset();
 }

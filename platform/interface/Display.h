@@ -3,7 +3,7 @@
 #ifndef _DISPLAY_H
 #define _DISPLAY_H
 
-#include <SupportDefs.h>
+#include "Backend.h"
 
 namespace be_standin
 {
@@ -19,6 +19,9 @@ void reset_display();
 // Windows are drawn on the terminal: it was chosen (or nothing better was there), and standard
 // error is a terminal.
 bool draws_on_terminal();
+
+// The X11 module's backend while the display is X11, else NULL.
+DisplayBackend *display_backend();
 
 // From the display's own connection for questions, shared by every thread under one lock.
 bool display_screen_size(int32 &width, int32 &height);

@@ -2,7 +2,6 @@
 #include <Window.h>
 
 #include "Display.h"
-#include "DisplayWindow.h"
 #include "Journal.h"
 #include "Terminal.h"
 #include "Utf8.h"
@@ -66,7 +65,7 @@ struct BWindow::be_window_private : be_standin::WindowLook {
 	// Where it is shown, chosen when it is first shown.
 	be_standin::DisplayKind kind = be_standin::kDisplayNone;
 	// On the X display: made on the window's thread at its first drawing.
-	std::unique_ptr<be_standin::DisplayWindow> display;
+	std::unique_ptr<be_standin::WindowPort> display;
 	bool displayFailed = false;
 	// Something changed since the window was last drawn.
 	std::atomic<bool> changed{true};
@@ -327,7 +326,8 @@ void BWindow::_DrawOnDisplay()
 {
 	be_window_private *w = fWindow;
 	if (!w->display && !w->displayFailed) {
-		w->display.reset(be_standin::DisplayWindow::open(*w));
+		be_standin::DisplayBackend *backend = be_standin::display_backend();
+		w->display.reset(backend != NULL ? backend->openWindow(*w) : NULL);
 		w->displayFailed = !w->display;
 	}
 	if (!w->display)

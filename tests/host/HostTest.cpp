@@ -389,6 +389,25 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 	}
 }
 
+// Only the X11 module, beside libbe, needs the X libraries: the host, the stand-in and the images
+// start without them.
+TEST_F(Host, OnlyTheX11ModuleNeedsTheXLibraries)
+{
+	for (const std::string &program : {std::string(TRACKER_HOST), std::string(TEST_ADDON),
+	                                  std::string(BUILD_LIB_DIR) + "/libbe.so"}) {
+		SCOPED_TRACE(program);
+		const std::string loaded = tool("ldd '" + program + "'");
+		EXPECT_NE(loaded.find("libroot.so"), std::string::npos) << loaded;
+		for (const char *x : {"libX11", "libXft", "libfontconfig", "libfreetype", "libxcb"})
+			EXPECT_EQ(loaded.find(x), std::string::npos) << loaded;
+	}
+	const std::string module =
+	    tool(std::string(READELF) + " -d '" + BUILD_LIB_DIR + "/libbe_x11.so'");
+	for (const char *needed : {"libX11.so", "libXft.so", "libbe.so"})
+		EXPECT_NE(module.find(std::string("Shared library: [") + needed), std::string::npos)
+		    << module;
+}
+
 TEST_F(Host, InstalledImageRunsLoadsAndIsListed)
 {
 	EXPECT_EQ(run({TRACKER_HOST, "--list"}).out, "") << "nothing installed yet";

@@ -2,21 +2,10 @@
 #ifndef _DISPLAY_ALERT_H
 #define _DISPLAY_ALERT_H
 
-#include <SupportDefs.h>
-
-#include <string>
-#include <vector>
+#include "Backend.h"
 
 namespace be_standin
 {
-
-struct AlertLook {
-	std::string title;
-	std::string text;
-	std::vector<std::string> buttons;
-	int32 width; // a button_width
-	int32 type;  // an alert_type
-};
 
 // Shows the alert through a connection of the calling thread's own and waits for the answer:
 // the index of the button clicked, the last one for Return. False, with why nobody answered, when
