@@ -26,6 +26,15 @@ struct WindowLook {
 	uint32 activations;
 };
 
+// How an alert was answered: the button's index, and who or what chose it.
+struct AlertAnswer {
+	int32 index = 0;
+	bool inPerson = false;
+	std::string source = "nobody to ask, the first button";
+	// Why nobody answered where a person could have.
+	std::string note;
+};
+
 // What an alert shows.
 struct AlertLook {
 	std::string title;
@@ -63,11 +72,16 @@ class DisplayBackend
 public:
 	virtual ~DisplayBackend() {}
 
-	// NULL, with a word on standard error, when the window cannot be shown.
+	// Whether windows are drawn at all now; changes to a window that is not drawn cost nothing.
+	virtual bool showsWindows() = 0;
+	// The shortest time between two drawings of a window, in microseconds: changes that come
+	// faster are drawn together.
+	virtual int64 frameInterval() = 0;
+	// NULL when the window is not shown (with a word on standard error when it should be).
 	virtual WindowPort *openWindow(const WindowLook &look) = 0;
-	// Shows the alert and waits for the person's answer: the button's index. False, with why
-	// nobody answered, when the display failed the alert or a stop was asked for.
-	virtual bool ask(const AlertLook &alert, int32 &answer, std::string &why) = 0;
+	// Shows the alert and waits for a person's answer; answer keeps the first button, with a
+	// note, when the display failed the alert, nobody can answer, or a stop was asked for.
+	virtual void ask(const AlertLook &alert, AlertAnswer &answer) = 0;
 
 	virtual bool screenSize(int32 &width, int32 &height) = 0;
 	// The modifier keys held, as the platform's B_*_KEY bits.
@@ -77,6 +91,11 @@ public:
 	virtual float lineHeight() = 0;
 	virtual float ascent() = 0;
 };
+
+// Windows shown nowhere; alerts take their first button; the plain font's measures.
+DisplayBackend &no_display();
+// Windows as boxes at the bottom of the terminal on standard error, alerts asked there.
+DisplayBackend &terminal_display();
 
 } // namespace be_standin
 

@@ -2,7 +2,6 @@
 // says of its screen, keys and font comes from its backend.
 #include "Display.h"
 
-#include "PlainFont.h"
 #include "Terminal.h"
 
 #include <InterfaceDefs.h>
@@ -26,10 +25,10 @@ struct DisplayState {
 	std::condition_variable chosenNow;
 	bool choosing = false;
 	bool chosen = false;
-	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
+	be_standin::DisplayBackend *backend = NULL;
 	std::string requested; // from a test; empty: BE_DISPLAY decides
 	// The X11 module's backend while the display is X11.
-	std::unique_ptr<be_standin::DisplayBackend> backend;
+	std::unique_ptr<be_standin::DisplayBackend> x11;
 };
 
 DisplayState &state()
@@ -46,7 +45,7 @@ be_standin::DisplayBackend *(*x11_entry())()
 	std::call_once(once, [] {
 		Dl_info self;
 		std::string path = "libbe_x11.so";
-		if (dladdr(reinterpret_cast<void *>(&be_standin::display_kind), &self) != 0 &&
+		if (dladdr(reinterpret_cast<void *>(&be_standin::reset_display), &self) != 0 &&
 		    self.dli_fname != NULL) {
 			const std::string library = self.dli_fname;
 			const size_t slash = library.rfind('/');
@@ -67,17 +66,17 @@ be_standin::DisplayBackend *(*x11_entry())()
 }
 
 struct Choice {
-	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
-	std::unique_ptr<be_standin::DisplayBackend> backend;
+	be_standin::DisplayBackend *backend = &be_standin::terminal_display();
+	std::unique_ptr<be_standin::DisplayBackend> x11;
 };
 
 bool connect(Choice &c)
 {
 	be_standin::DisplayBackend *(*entry)() = x11_entry();
-	c.backend.reset(entry != NULL ? entry() : NULL);
-	if (!c.backend)
+	c.x11.reset(entry != NULL ? entry() : NULL);
+	if (!c.x11)
 		return false;
-	c.kind = be_standin::kDisplayX11;
+	c.backend = c.x11.get();
 	return true;
 }
 
@@ -90,7 +89,7 @@ Choice choose(std::string requested)
 		requested = given != NULL ? given : "";
 	}
 	if (requested == "none") {
-		c.kind = be_standin::kDisplayNone;
+		c.backend = &be_standin::no_display();
 		return c;
 	}
 	if (requested == "terminal")
@@ -112,8 +111,8 @@ Choice choose(std::string requested)
 	return c;
 }
 
-// The kind; the guard holds the lock, and the backend is there when it is X11.
-be_standin::DisplayKind kind_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
+// The guard holds the lock.
+be_standin::DisplayBackend &backend_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
 {
 	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	if (!s.chosen) {
@@ -124,20 +123,20 @@ be_standin::DisplayKind kind_locked(DisplayState &s, std::unique_lock<std::mutex
 		guard.lock();
 		s.choosing = false;
 		s.chosen = true;
-		s.kind = c.kind;
-		s.backend = std::move(c.backend);
+		s.backend = c.backend;
+		s.x11 = std::move(c.x11);
 		s.chosenNow.notify_all();
 	}
-	return s.kind;
+	return *s.backend;
 }
 
 } // namespace
 
-be_standin::DisplayKind be_standin::display_kind()
+be_standin::DisplayBackend &be_standin::display_backend()
 {
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);
-	return kind_locked(s, guard);
+	return backend_locked(s, guard);
 }
 
 void be_standin::reset_display()
@@ -145,48 +144,29 @@ void be_standin::reset_display()
 	be_testing::setDisplay(NULL);
 }
 
-bool be_standin::draws_on_terminal()
-{
-	return display_kind() == kDisplayTerminal && isatty(STDERR_FILENO) == 1;
-}
-
-be_standin::DisplayBackend *be_standin::display_backend()
-{
-	DisplayState &s = state();
-	std::unique_lock<std::mutex> guard(s.lock);
-	kind_locked(s, guard);
-	// Made once per choice and kept until the next; its users never outlive a reset.
-	return s.backend.get();
-}
-
 bool be_standin::display_screen_size(int32 &width, int32 &height)
 {
-	DisplayBackend *backend = display_backend();
-	return backend != NULL && backend->screenSize(width, height);
+	return display_backend().screenSize(width, height);
 }
 
 uint32 be_standin::display_modifiers()
 {
-	DisplayBackend *backend = display_backend();
-	return backend != NULL ? backend->modifiers() : 0;
+	return display_backend().modifiers();
 }
 
 float be_standin::font_string_width(const char *text, int32 length)
 {
-	DisplayBackend *backend = display_backend();
-	return backend != NULL ? backend->textWidth(text, length) : plain_string_width(text, length);
+	return display_backend().textWidth(text, length);
 }
 
 float be_standin::font_line_height()
 {
-	DisplayBackend *backend = display_backend();
-	return backend != NULL ? backend->lineHeight() : kPlainLineHeight;
+	return display_backend().lineHeight();
 }
 
 float be_standin::font_ascent()
 {
-	DisplayBackend *backend = display_backend();
-	return backend != NULL ? backend->ascent() : kPlainAscent;
+	return display_backend().ascent();
 }
 
 void be_testing::setDisplay(const char *kind)
@@ -196,5 +176,6 @@ void be_testing::setDisplay(const char *kind)
 	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	s.requested = kind != NULL ? kind : "";
 	s.chosen = false;
-	s.backend.reset();
+	s.backend = NULL;
+	s.x11.reset();
 }

@@ -199,6 +199,27 @@ void be_standin::terminal_write(const std::string &text)
 	write_all(text);
 }
 
+std::string be_standin::indented_lines(const std::string &text, const char *indent)
+{
+	std::string out = indent;
+	for (char c : text) {
+		out += c;
+		if (c == '\n')
+			out += indent;
+	}
+	while (!out.empty() && (out.back() == ' ' || out.back() == '\n'))
+		out.pop_back();
+	return out + "\n";
+}
+
+std::string be_standin::button_list(const std::vector<std::string> &buttons)
+{
+	std::string out;
+	for (size_t i = 0; i < buttons.size(); i++)
+		out += (i > 0 ? "  [" : "[") + std::to_string(i) + "] " + buttons[i];
+	return out;
+}
+
 void be_standin::tell(const std::string &text)
 {
 	terminal_write(std::string(program_invocation_short_name) + ": " + text + "\n");

@@ -23,6 +23,11 @@ void terminal_remove_box(const void *owner);
 
 // Writes text to standard error without splitting a box's drawing.
 void terminal_write(const std::string &text);
+// text as lines, each after indent, with no blank line at the end.
+std::string indented_lines(const std::string &text, const char *indent);
+// "[0] OK  [1] Cancel"
+std::string button_list(const std::vector<std::string> &buttons);
+
 // Writes a line of the stand-in's own to standard error, after the program's name.
 void tell(const std::string &text);
 // Reads one line of standard input, without its newline; false at the end of the input or once a

@@ -23,12 +23,6 @@ namespace
 // Sizes above this are no limit at all.
 const float kNoLimit = 32768;
 
-std::atomic<uintptr_t> gNextBox{1};
-
-// How often at most a window on the display draws what changed: each change is on screen within
-// a frame, and changes that come faster are merged into one drawing.
-const bigtime_t kDisplayFrame = 16000;
-
 std::string json_rect(BRect r)
 {
 	return be_standin::json_rect(r.left, r.top, r.right, r.bottom);
@@ -60,11 +54,9 @@ struct BWindow::be_window_private : be_standin::WindowLook {
 	std::vector<BView *> children;
 	bool shown = false;
 	bool closing = false;
-	// The key of its box on the terminal; an address could be taken again by a later window.
-	const void *box = reinterpret_cast<const void *>(gNextBox.fetch_add(1));
 	// Where it is shown, chosen when it is first shown.
-	be_standin::DisplayKind kind = be_standin::kDisplayNone;
-	// On the X display: made on the window's thread at its first drawing.
+	be_standin::DisplayBackend *backend = NULL;
+	// Made on the window's thread at its first drawing; none when it is not shown.
 	std::unique_ptr<be_standin::WindowPort> display;
 	bool displayFailed = false;
 	// Something changed since the window was last drawn.
@@ -144,19 +136,12 @@ void BWindow::Show()
 	{
 		be_looper_private *p = fPrivate;
 		std::lock_guard<std::mutex> guard(p->mutex);
-		w->kind = be_standin::display_kind();
+		w->backend = &be_standin::display_backend();
 		p->draw = [this] { _Draw(); };
-		if (w->kind == be_standin::kDisplayX11) {
-			p->drawInterval = kDisplayFrame;
-			p->dirty = true;
-			p->wakeByDescriptor();
-		} else {
-			p->dirty = be_standin::draws_on_terminal();
-		}
+		p->drawInterval = w->backend->frameInterval();
+		p->dirty = w->backend->showsWindows();
 		const std::string title = w->title;
-		const void *box = w->box;
-		p->ended = [title, box] {
-			be_standin::terminal_remove_box(box);
+		p->ended = [title] {
 			if (be_standin::journal_active())
 				be_standin::journal_write(
 				    be_standin::JsonLine("window-closed").string("title", title.c_str()));
@@ -294,7 +279,7 @@ void BWindow::_ContentChanged()
 	be_window_private *w = fWindow;
 	if (!w->shown || w->closing)
 		return;
-	if (w->kind != be_standin::kDisplayX11 && !be_standin::draws_on_terminal())
+	if (w->backend == NULL || !w->backend->showsWindows())
 		return;
 	w->changed = true;
 	be_looper_private *p = fPrivate;
@@ -312,22 +297,13 @@ void BWindow::_DrawViews(be_standin::Surface &surface)
 		draw_tree(view, surface, 0, 0);
 }
 
-// Runs on the window's thread with the window locked.
+// Runs on the window's thread with the window locked: takes the display's events and draws what
+// changed.
 void BWindow::_Draw()
-{
-	if (fWindow->kind == be_standin::kDisplayX11)
-		_DrawOnDisplay();
-	else
-		_DrawOnTerminal();
-}
-
-// Takes the display's events and draws what changed.
-void BWindow::_DrawOnDisplay()
 {
 	be_window_private *w = fWindow;
 	if (!w->display && !w->displayFailed) {
-		be_standin::DisplayBackend *backend = be_standin::display_backend();
-		w->display.reset(backend != NULL ? backend->openWindow(*w) : NULL);
+		w->display.reset(w->backend->openWindow(*w));
 		w->displayFailed = !w->display;
 	}
 	if (!w->display)
@@ -356,36 +332,14 @@ void BWindow::_DrawOnDisplay()
 	w->display->apply(*w);
 	if (w->changed.exchange(false) || again)
 		w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
-	// From now on the loop sleeps until the connection has something to say; events that Xlib
-	// has already read need no wake.
+	// From now on the loop sleeps until the display has something to say, besides its queue;
+	// events already read need no wake.
 	be_looper_private *p = fPrivate;
 	std::lock_guard<std::mutex> guard(p->mutex);
-	p->waitFd = w->display->descriptor();
+	const int descriptor = w->display->descriptor();
+	if (descriptor >= 0 && p->waitFd < 0)
+		p->wakeByDescriptor();
+	p->waitFd = descriptor;
 	if (!p->quitting && w->display->pending())
 		p->dirty = true;
-}
-
-// The box of the window's title and of the rows its views draw.
-void BWindow::_DrawOnTerminal()
-{
-	be_window_private *w = fWindow;
-	if (!be_standin::draws_on_terminal()) {
-		be_standin::terminal_remove_box(w->box);
-		return;
-	}
-	const int width = std::max(24, std::min(be_standin::terminal_columns() - 1, 78));
-	const int inner = width - 4;
-	be_standin::TerminalSurface surface(Bounds().Width() + 1, inner);
-	_DrawViews(surface);
-	std::vector<std::string> lines;
-	std::string top = "+- " + be_standin::printable_text(w->title.c_str(), inner - 2) + " ";
-	top += std::string(static_cast<size_t>(width) - 1 -
-	                       be_standin::utf8_characters(top.c_str(), top.size()),
-	                   '-') +
-	       "+";
-	lines.push_back(top);
-	for (const std::string &row : surface.rows())
-		lines.push_back("| " + row + " |");
-	lines.push_back("+" + std::string(static_cast<size_t>(width) - 2, '-') + "+");
-	be_standin::terminal_show_box(w->box, lines);
 }

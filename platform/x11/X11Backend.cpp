@@ -21,14 +21,25 @@ public:
 	}
 	~X11Backend() override { be_standin::close_view_font(fQuestions.get(), fFont); }
 
+	bool showsWindows() override { return true; }
+
+	// Each change is on screen within a frame.
+	int64 frameInterval() override { return 16000; }
+
 	be_standin::WindowPort *openWindow(const be_standin::WindowLook &look) override
 	{
 		return be_standin::DisplayWindow::open(look);
 	}
 
-	bool ask(const be_standin::AlertLook &alert, int32 &answer, std::string &why) override
+	void ask(const be_standin::AlertLook &alert, be_standin::AlertAnswer &answer) override
 	{
-		return be_standin::ask_on_display(alert, answer, why);
+		std::string why;
+		answer.inPerson = be_standin::ask_on_display(alert, answer.index, why);
+		if (!answer.inPerson) {
+			// A display that fails the alert answers as no display does.
+			answer.index = 0;
+			answer.note = why;
+		}
 	}
 
 	bool screenSize(int32 &width, int32 &height) override
