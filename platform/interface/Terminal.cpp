@@ -296,6 +296,20 @@ void be_standin::TerminalSurface::drawBar(BRect bar, float fraction, rgb_color f
 	fPieces.push_back(piece);
 }
 
+// A box has no room for shapes.
+void be_standin::TerminalSurface::fillEllipse(BRect oval, rgb_color color)
+{
+	(void)oval;
+	(void)color;
+}
+
+void be_standin::TerminalSurface::fillPolygon(const BPoint *corners, int32 count, rgb_color color)
+{
+	(void)corners;
+	(void)count;
+	(void)color;
+}
+
 float be_standin::TerminalSurface::textWidth(const char *text)
 {
 	return text != NULL ? plain_string_width(text, static_cast<int32>(strlen(text))) : 0;

@@ -46,6 +46,8 @@ public:
 	void drawText(BRect line, const char *text, rgb_color color, bool alignRight) override;
 	void drawSunkenBox(BRect box, rgb_color fill) override;
 	void drawBar(BRect bar, float fraction, rgb_color fill) override;
+	void fillEllipse(BRect oval, rgb_color color) override;
+	void fillPolygon(const BPoint *corners, int32 count, rgb_color color) override;
 	float textWidth(const char *text) override;
 	float lineHeight() override;
 

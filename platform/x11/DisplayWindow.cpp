@@ -2,9 +2,15 @@
 #include "DisplayWindow.h"
 
 #include "Terminal.h"
+#include "Utf8.h"
 #include "XSupport.h"
 
 #include <InterfaceDefs.h>
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <memory>
 
 namespace
 {
@@ -25,30 +31,40 @@ struct be_standin::DisplayWindow::Private {
 	Pixmap buffer = 0;
 	int bufferWidth = 0;
 	int bufferHeight = 0;
+	// Made with the first buffer, kept for the window's life: a new size changes only the buffer.
+	std::unique_ptr<XSurface> surface;
 	// What the server has now, so that only changes go out.
 	WindowLook applied;
 	int width = 0;
 	int height = 0;
 	bool destroyed = false; // by someone else
+	// An alert's: its buttons as input windows named by their labels, and the answer once given.
+	bool alert = false;
+	std::vector<::Window> buttons;
+	::Window pressed = 0;
+	int32 answer = -1;
 };
 
 be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
 
-be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look)
+be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look,
+                                                           const AlertLayout *alert)
 {
 	Connection connection = connect_to_display();
 	if (!connection) {
-		tell("cannot reach the X display for the window \"" + look.title + "\"");
+		tell(std::string("cannot reach the X display for the ") + (alert ? "alert" : "window") +
+		     " \"" + printable_text(look.title.c_str()) + "\"");
 		return NULL;
 	}
 	Display *display = connection.get();
 	Private *p = new Private;
 	const int screen = DefaultScreen(display);
+	p->alert = alert != NULL;
 	p->width = span(look.frame.left, look.frame.right);
 	p->height = span(look.frame.top, look.frame.bottom);
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixmap = None; // the whole window is drawn each time: no flicker
-	attributes.event_mask = ExposureMask | StructureNotifyMask;
+	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0);
 	p->window = XCreateWindow(display, RootWindow(display, screen), pixels(look.frame.left),
 	                          pixels(look.frame.top), static_cast<unsigned>(p->width),
 	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
@@ -65,7 +81,30 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	                   (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
 	                       (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
 	               (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
-	XMapWindow(display, p->window);
+	if (alert != NULL) {
+		for (size_t i = 0; i < alert->buttons.size(); i++) {
+			const BRect &r = alert->buttons[i];
+			XSetWindowAttributes input = {};
+			input.event_mask = ButtonPressMask | ButtonReleaseMask;
+			::Window button = XCreateWindow(display, p->window, pixels(r.left), pixels(r.top),
+			                                static_cast<unsigned>(span(r.left, r.right)),
+			                                static_cast<unsigned>(span(r.top, r.bottom)), 0, 0,
+			                                InputOnly, CopyFromParent, CWEventMask, &input);
+			XStoreName(display, button, alert->labels[i].c_str());
+			p->buttons.push_back(button);
+		}
+		XWMHints *hints = XAllocWMHints();
+		if (hints != NULL) {
+			hints->flags = InputHint;
+			hints->input = True;
+			XSetWMHints(display, p->window, hints);
+			XFree(hints);
+		}
+		XMapSubwindows(display, p->window);
+		XMapRaised(display, p->window);
+	} else {
+		XMapWindow(display, p->window);
+	}
 	XFlush(display);
 	return window;
 }
@@ -74,13 +113,13 @@ be_standin::DisplayWindow::~DisplayWindow()
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
-	if (!connection_broken(display)) {
-		if (p->buffer != 0)
-			XFreePixmap(display, p->buffer);
-		if (!p->destroyed)
-			XDestroyWindow(display, p->window);
-		XFlush(display);
-	}
+	// A broken connection sends nothing: these only free what the program holds.
+	p->surface.reset();
+	if (p->buffer != 0)
+		XFreePixmap(display, p->buffer);
+	if (!p->destroyed && !connection_broken(display))
+		XDestroyWindow(display, p->window);
+	XFlush(display);
 	close_view_font(display, p->font);
 	delete p;
 }
@@ -100,8 +139,14 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 		case Expose:
 			exposed = true;
 			break;
+		case MapNotify:
+			// An alert takes the focus, even from a window brought to the front just before.
+			if (p->alert && event.xmap.window == p->window)
+				XSetInputFocus(display, p->window, RevertToParent, CurrentTime);
+			break;
 		case ConfigureNotify:
-			if (event.xconfigure.width != p->width || event.xconfigure.height != p->height) {
+			if (event.xconfigure.window == p->window &&
+			    (event.xconfigure.width != p->width || event.xconfigure.height != p->height)) {
 				p->width = event.xconfigure.width;
 				p->height = event.xconfigure.height;
 				resized = true;
@@ -116,6 +161,25 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			if (event.xdestroywindow.window == p->window)
 				p->destroyed = true;
 			break;
+		case ButtonPress:
+			p->pressed = event.xbutton.window;
+			break;
+		case ButtonRelease:
+			// A click is a press and a release on the same button.
+			for (size_t i = 0; i < p->buttons.size(); i++)
+				if (p->buttons[i] == event.xbutton.window && p->buttons[i] == p->pressed)
+					p->answer = static_cast<int32>(i);
+			p->pressed = 0;
+			break;
+		case KeyPress: {
+			// Return takes the default button, the last; with no button any key answers.
+			const KeySym key = XLookupKeysym(&event.xkey, 0);
+			if (p->buttons.empty())
+				p->answer = 0;
+			else if (key == XK_Return || key == XK_KP_Enter)
+				p->answer = static_cast<int32>(p->buttons.size() - 1);
+			break;
+		}
 		default:
 			break;
 		}
@@ -146,10 +210,15 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 		p->width = width;
 		p->height = height;
 	}
-	if (look.activations != was.activations)
+	const bool activated = look.activations != was.activations;
+	if (activated)
 		bring_to_front(display, p->window);
 	was = look;
-	XFlush(display);
+	// An activation is with the server before the call that asked for it returns.
+	if (activated)
+		XSync(display, False);
+	else
+		XFlush(display);
 }
 
 void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &drawing)
@@ -166,12 +235,26 @@ void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 		    static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
 		p->bufferWidth = p->width;
 		p->bufferHeight = p->height;
+		if (p->surface)
+			p->surface->retarget(p->buffer);
+		else
+			p->surface.reset(new XSurface(display, p->buffer, p->font));
 	}
-	{
-		XSurface surface(display, p->buffer, p->font);
-		drawing(surface);
-	}
-	show_buffer(display, p->buffer, p->window, p->width, p->height);
+	drawing(*p->surface);
+	show();
+}
+
+void be_standin::DisplayWindow::show()
+{
+	Private *p = fPrivate;
+	if (!gone() && p->surface)
+		p->surface->show(p->window, p->width, p->height);
+}
+
+bool be_standin::DisplayWindow::answered(int32 &index) const
+{
+	index = fPrivate->answer;
+	return fPrivate->answer >= 0;
 }
 
 bool be_standin::DisplayWindow::gone() const
@@ -189,4 +272,9 @@ int be_standin::DisplayWindow::descriptor() const
 bool be_standin::DisplayWindow::pending() const
 {
 	return !gone() && XEventsQueued(fPrivate->connection.get(), QueuedAlready) > 0;
+}
+
+Display *be_standin::DisplayWindow::connection() const
+{
+	return fPrivate->connection.get();
 }

@@ -3,7 +3,9 @@
 #ifndef _DISPLAY_WINDOW_H
 #define _DISPLAY_WINDOW_H
 
-#include "Backend.h"
+#include "AlertLayout.h"
+
+#include <X11/Xlib.h>
 
 namespace be_standin
 {
@@ -11,8 +13,9 @@ namespace be_standin
 class DisplayWindow : public WindowPort
 {
 public:
-	// NULL, with a word on standard error, when the server cannot be reached.
-	static DisplayWindow *open(const WindowLook &look);
+	// NULL, with a word on standard error, when the server cannot be reached. With alert, the
+	// window is an alert's: its buttons take clicks, Return takes the last, and it takes the focus.
+	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL);
 	~DisplayWindow() override;
 
 	// What each call does is told in Backend.h.
@@ -22,6 +25,12 @@ public:
 	bool gone() const override;
 	int descriptor() const override;
 	bool pending() const override;
+
+	// Shows again what was painted last, without drawing.
+	void show();
+	// An alert's answer, once a button was clicked or Return pressed.
+	bool answered(int32 &index) const;
+	Display *connection() const;
 
 private:
 	struct Private;

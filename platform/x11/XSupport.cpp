@@ -369,18 +369,9 @@ void be_standin::bring_to_front(Display *display, ::Window window)
 	           SubstructureRedirectMask | SubstructureNotifyMask, &event);
 }
 
-void be_standin::show_buffer(Display *display, Pixmap buffer, ::Window window, int width,
-                             int height)
-{
-	GC gc = XCreateGC(display, window, 0, NULL);
-	XCopyArea(display, buffer, window, gc, 0, 0, static_cast<unsigned>(width),
-	          static_cast<unsigned>(height), 0, 0);
-	XFreeGC(display, gc);
-	XFlush(display);
-}
-
 be_standin::XSurface::XSurface(Display *display, Drawable target, XftFont *font)
-    : fDisplay(display), fFont(font), fDraw(create_draw(display, target))
+    : fDisplay(display), fTarget(target), fFont(font), fDraw(create_draw(display, target)),
+      fGC(XCreateGC(display, target, 0, NULL))
 {
 }
 
@@ -393,6 +384,54 @@ be_standin::XSurface::~XSurface()
 		             &entry.second);
 	if (fDraw != NULL)
 		XftDrawDestroy(fDraw);
+	XFreeGC(fDisplay, fGC);
+}
+
+void be_standin::XSurface::retarget(Drawable target)
+{
+	fTarget = target;
+	std::lock_guard<std::mutex> guard(gXft);
+	if (fDraw != NULL)
+		XftDrawChange(fDraw, target);
+}
+
+void be_standin::XSurface::show(::Window window, int width, int height)
+{
+	XCopyArea(fDisplay, fTarget, window, fGC, 0, 0, static_cast<unsigned>(width),
+	          static_cast<unsigned>(height), 0, 0);
+	XFlush(fDisplay);
+}
+
+void be_standin::XSurface::fillEllipse(BRect oval, rgb_color color)
+{
+	const int left = pixels(oval.left);
+	const int top = pixels(oval.top);
+	const int width = pixels(oval.right) - left + 1;
+	const int height = pixels(oval.bottom) - top + 1;
+	if (width <= 0 || height <= 0)
+		return;
+	std::lock_guard<std::mutex> guard(gXft);
+	XftColor *c = colour(color);
+	if (c == NULL)
+		return;
+	XSetForeground(fDisplay, fGC, c->pixel);
+	XFillArc(fDisplay, fTarget, fGC, left, top, static_cast<unsigned>(width),
+	         static_cast<unsigned>(height), 0, 360 * 64);
+}
+
+void be_standin::XSurface::fillPolygon(const BPoint *corners, int32 count, rgb_color color)
+{
+	std::vector<XPoint> points;
+	for (int32 i = 0; i < count; i++)
+		points.push_back(
+		    {static_cast<short>(pixels(corners[i].x)), static_cast<short>(pixels(corners[i].y))});
+	std::lock_guard<std::mutex> guard(gXft);
+	XftColor *c = colour(color);
+	if (c == NULL || points.empty())
+		return;
+	XSetForeground(fDisplay, fGC, c->pixel);
+	XFillPolygon(fDisplay, fTarget, fGC, points.data(), static_cast<int>(points.size()), Convex,
+	             CoordModeOrigin);
 }
 
 // The caller holds gXft.

@@ -61,20 +61,27 @@ void hint_functions(Display *display, ::Window window, bool resizable, bool zoom
 bool is_close_request(Display *display, const XEvent &event);
 // Raises the window and asks the window manager to give it the focus.
 void bring_to_front(Display *display, ::Window window);
-// Copies what was drawn off screen in buffer onto the window, all at once.
-void show_buffer(Display *display, Pixmap buffer, ::Window window, int width, int height);
-
-// Draws on a pixmap (or a window) of the display with Xft.
+// Draws on a pixmap of the display with Xft and a GC; the drawing objects and the colours are
+// made once for the window's life and freed with it.
 class XSurface : public Surface
 {
 public:
 	XSurface(Display *display, Drawable target, XftFont *font);
 	~XSurface() override;
+	XSurface(const XSurface &) = delete;
+	XSurface &operator=(const XSurface &) = delete;
+
+	// Draws on target from now on (a new pixmap of a new size).
+	void retarget(Drawable target);
+	// Copies what was drawn onto window, all at once.
+	void show(::Window window, int width, int height);
 
 	void fillRect(BRect rect, rgb_color color) override;
 	void drawText(BRect line, const char *text, rgb_color color, bool alignRight) override;
 	void drawSunkenBox(BRect box, rgb_color fill) override;
 	void drawBar(BRect bar, float fraction, rgb_color fill) override;
+	void fillEllipse(BRect oval, rgb_color color) override;
+	void fillPolygon(const BPoint *corners, int32 count, rgb_color color) override;
 	float textWidth(const char *text) override;
 	float lineHeight() override;
 
@@ -82,8 +89,10 @@ private:
 	XftColor *colour(rgb_color color);
 
 	Display *fDisplay;
+	Drawable fTarget;
 	XftFont *fFont;
 	XftDraw *fDraw;
+	GC fGC;
 	std::vector<std::pair<uint32, XftColor>> fColours;
 };
 
