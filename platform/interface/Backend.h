@@ -79,6 +79,9 @@ public:
 	virtual int64 frameInterval() = 0;
 	// NULL when the window is not shown (with a word on standard error when it should be).
 	virtual WindowPort *openWindow(const WindowLook &look) = 0;
+	// Brings port's window to the front at once, from any thread, the window being locked; false
+	// when that must wait for the window's own thread.
+	virtual bool activate(WindowPort &port) = 0;
 	// Shows the alert and waits for a person's answer; answer keeps the first button, with a
 	// note, when the display failed the alert, nobody can answer, or a stop was asked for.
 	virtual void ask(const AlertLook &alert, AlertAnswer &answer) = 0;

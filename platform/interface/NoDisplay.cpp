@@ -20,6 +20,13 @@ be_standin::WindowPort *be_standin::NoDisplay::openWindow(const WindowLook &look
 	return NULL;
 }
 
+// Nothing is in front of anything.
+bool be_standin::NoDisplay::activate(WindowPort &port)
+{
+	(void)port;
+	return true;
+}
+
 void be_standin::NoDisplay::ask(const AlertLook &alert, AlertAnswer &answer)
 {
 	(void)alert;

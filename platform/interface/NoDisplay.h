@@ -13,6 +13,7 @@ public:
 	bool showsWindows() override;
 	int64 frameInterval() override;
 	WindowPort *openWindow(const WindowLook &look) override;
+	bool activate(WindowPort &port) override;
 	void ask(const AlertLook &alert, AlertAnswer &answer) override;
 	bool screenSize(int32 &width, int32 &height) override;
 	uint32 modifiers() override;

@@ -244,10 +244,15 @@ void BWindow::Activate(bool active)
 {
 	if (!active)
 		return;
-	// Its thread reads the count while it draws.
+	// Its thread reads the count and its port while it draws. Brought to the front here, the
+	// window is in front before anything that comes next, such as an alert that must get the
+	// focus after it; else its thread does it.
 	Lock();
-	fWindow->activations++;
-	_ContentChanged();
+	be_window_private *w = fWindow;
+	if (!w->display || !w->backend->activate(*w->display)) {
+		w->activations++;
+		_ContentChanged();
+	}
 	Unlock();
 	if (be_standin::journal_active())
 		be_standin::journal_write(

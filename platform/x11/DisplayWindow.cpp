@@ -74,6 +74,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	DisplayWindow *window = new DisplayWindow(p);
 	p->applied = look;
 	name_window(display, p->window, look.title, look.dialog);
+	name_owner(display, p->window);
 	hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
 	          look.maxHeight);
 	hint_functions(display, p->window,
@@ -277,4 +278,9 @@ bool be_standin::DisplayWindow::pending() const
 Display *be_standin::DisplayWindow::connection() const
 {
 	return fPrivate->connection.get();
+}
+
+::Window be_standin::DisplayWindow::handle() const
+{
+	return fPrivate->window;
 }

@@ -31,6 +31,8 @@ public:
 	// An alert's answer, once a button was clicked or Return pressed.
 	bool answered(int32 &index) const;
 	Display *connection() const;
+	// The window on the server, the same for every connection.
+	::Window handle() const;
 
 private:
 	struct Private;

@@ -38,6 +38,20 @@ public:
 		return be_standin::DisplayWindow::open(look);
 	}
 
+	// Through the question connection, synchronously: the window manager has the request before
+	// anything the caller does next (such as an alert, which must get the focus after it).
+	bool activate(be_standin::WindowPort &port) override
+	{
+		std::lock_guard<std::mutex> guard(fLock);
+		Display *display = questions();
+		be_standin::DisplayWindow &window = static_cast<be_standin::DisplayWindow &>(port);
+		if (display == NULL || window.gone())
+			return false;
+		be_standin::bring_to_front(display, window.handle());
+		XSync(display, False);
+		return true;
+	}
+
 	void ask(const be_standin::AlertLook &alert, be_standin::AlertAnswer &answer) override
 	{
 		std::string why;

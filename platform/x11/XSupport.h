@@ -52,6 +52,12 @@ float line_height_of(XftFont *font);
 // Names the window (UTF-8 too), says what kind of window it is, and asks the window manager for
 // the close message instead of killing the program.
 void name_window(Display *display, ::Window window, const std::string &title, bool dialog);
+// Tells the window manager whose window it is: WM_CLASS (the program's name and the product
+// word of the add-on that runs), the machine and _NET_WM_PID, and the kit's icon.
+void name_owner(Display *display, ::Window window);
+// What a title bar can show of title: no control characters, no blanks at the end.
+std::string shown_title(const std::string &title);
+
 // Size limits and the position as the window manager's hints; a value above 32767 is no limit.
 void hint_size(Display *display, ::Window window, BRect frame, float minWidth, float maxWidth,
                float minHeight, float maxHeight);

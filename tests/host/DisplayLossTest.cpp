@@ -6,6 +6,8 @@
 
 #include "../interface/XServer.h"
 
+#include <X11/Xutil.h>
+
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
@@ -266,6 +268,22 @@ TEST_F(DisplayLoss, AlertsDestroyedByAnotherClientAreAnsweredWithTheirFirstButto
 	EXPECT_NE(said.find("note: the alert's window was destroyed before an answer"),
 	          std::string::npos)
 	    << said;
+}
+
+// The window manager learns which add-on's window it is: the program is the host, the product
+// word the image's.
+TEST_F(DisplayLoss, TheStatusWindowIsTheHostsAndTheAddOns)
+{
+	start(allEntries());
+	const ::Window window = waitForStatusWindow();
+	ASSERT_NE(window, 0u) << errors();
+	XClassHint hint = {};
+	ASSERT_TRUE(XGetClassHint(fDisplay, window, &hint));
+	EXPECT_STREQ(hint.res_name, "tracker-host");
+	EXPECT_STREQ(hint.res_class, "Packlet");
+	XFree(hint.res_name);
+	XFree(hint.res_class);
+	EXPECT_EQ(finish(), 0) << errors();
 }
 
 // A server that takes connections and never answers (stopped) counts as none: the run starts at

@@ -272,6 +272,58 @@ TEST_F(DisplayTest, TheWindowManagerIsToldTheFrameTheTitleTheLimitsAndTheFlags)
 	EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; })) << "gone once it quits";
 }
 
+// The window manager shows a title without control characters (the journal keeps it exact), and
+// learns whose window it is: the program, its product word, its process, and an icon.
+TEST_F(DisplayTest, EachWindowAndAlertSaysWhoseItIs)
+{
+	startJournal();
+	Shown s = makeShown("Line one\nTab\there\n", BRect(100, 120, 380, 240));
+	s.window->Show();
+	std::future<int32> answer = std::async(
+	    std::launch::async, [] { return (new BAlert("Packlet Error :\n", "Asked?", "OK"))->Go(); });
+	for (const char *shown : {"Line one Tab here", "Packlet Error :"}) {
+		SCOPED_TRACE(shown);
+		const ::Window window = waitForWindow(shown);
+		ASSERT_NE(window, 0u);
+		XClassHint hint = {};
+		ASSERT_TRUE(XGetClassHint(fDisplay, window, &hint));
+		EXPECT_STREQ(hint.res_name, program_invocation_short_name);
+		// No add-on image is loaded here: the program's name is the product word too.
+		EXPECT_STREQ(hint.res_class, program_invocation_short_name);
+		XFree(hint.res_name);
+		XFree(hint.res_class);
+		for (const char *property : {"_NET_WM_PID", "_NET_WM_ICON"}) {
+			Atom type;
+			int format;
+			unsigned long items, after;
+			unsigned char *data = nullptr;
+			ASSERT_EQ(XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property, False),
+			                             0, 100000, False, XA_CARDINAL, &type, &format, &items,
+			                             &after, &data),
+			          Success);
+			ASSERT_NE(data, nullptr) << property;
+			const long *values = reinterpret_cast<long *>(data);
+			if (std::string(property) == "_NET_WM_PID") {
+				EXPECT_EQ(values[0], getpid());
+			} else {
+				ASSERT_GE(items, 2u);
+				EXPECT_EQ(items, 2 + static_cast<unsigned long>(values[0] * values[1]));
+				EXPECT_GE(values[0], 16);
+			}
+			XFree(data);
+		}
+	}
+	press(XK_Return, true);
+	press(XK_Return, false);
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 0);
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
+	const std::vector<json::Value> shownEvents = events("window-shown");
+	ASSERT_EQ(shownEvents.size(), 1u);
+	EXPECT_EQ(shownEvents[0]["title"].str(), "Line one\nTab\there\n");
+	EXPECT_EQ(events("alert")[0]["title"].str(), "Packlet Error :\n");
+}
+
 TEST_F(DisplayTest, TheViewsAreDrawnAndTheBarFillsWithTheValue)
 {
 	Shown s = makeShown("Drawn Status", BRect(50, 50, 330, 170));
