@@ -3,12 +3,12 @@
 # Sourced by demo.sh and test.sh.
 
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
-	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core)
+	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox)
 
 be_missing_packages() {
 	local missing=()
 	local tool
-	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb; do
+	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb openbox; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi

@@ -6,7 +6,10 @@
 
 #include "../interface/XServer.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <fcntl.h>
@@ -268,6 +271,141 @@ TEST_F(DisplayLoss, AlertsDestroyedByAnotherClientAreAnsweredWithTheirFirstButto
 	EXPECT_NE(said.find("note: the alert's window was destroyed before an answer"),
 	          std::string::npos)
 	    << said;
+}
+
+// Under a real window manager, each alert of a run has the keyboard's focus as soon as it shows,
+// the summary too, although the run brings its status window to the front just before it; so
+// Return answers them.
+class UnderAWindowManager : public DisplayLoss
+{
+protected:
+	void SetUp() override
+	{
+		DisplayLoss::SetUp();
+		if (HasFatalFailure() || IsSkipped())
+			return;
+		// Windows come and go while the test looks at them.
+		XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+		const std::string display = "DISPLAY=" + fServer.name();
+		std::vector<std::string> argv = {"openbox"};
+		std::vector<std::string> environment = {display, "HOME=" + fFolder.path()};
+		std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+		ASSERT_EQ(posix_spawnp(&fManager, "openbox", &actions, nullptr, args.data(), env.data()), 0)
+		    << "openbox is missing (package openbox)";
+		posix_spawn_file_actions_destroy(&actions);
+		const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+		ASSERT_TRUE(eventually([&] { return property(DefaultRootWindow(fDisplay), check) != 0; }))
+		    << "openbox did not start";
+	}
+	void TearDown() override
+	{
+		if (fManager > 0) {
+			kill(fManager, SIGTERM);
+			waitpid(fManager, nullptr, 0);
+		}
+		DisplayLoss::TearDown();
+	}
+
+	bool eventually(const std::function<bool()> &until)
+	{
+		for (int turn = 0; turn < 500; turn++) {
+			if (until())
+				return true;
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return until();
+	}
+
+	// The first item of a window property, 0 when there is none.
+	unsigned long property(::Window window, Atom name)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		unsigned long value = 0;
+		if (XGetWindowProperty(fDisplay, window, name, 0, 1, False, AnyPropertyType, &type, &format,
+		                       &items, &after, &data) == Success &&
+		    data != nullptr) {
+			if (items > 0)
+				value = *reinterpret_cast<unsigned long *>(data);
+			XFree(data);
+		}
+		return value;
+	}
+
+	// The managed window named name, from the window manager's list; 0 while there is none.
+	::Window client(const std::string &name)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		::Window found = 0;
+		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay),
+		                       XInternAtom(fDisplay, "_NET_CLIENT_LIST", False), 0, 1024, False,
+		                       XA_WINDOW, &type, &format, &items, &after, &data) != Success ||
+		    data == nullptr)
+			return 0;
+		const ::Window *windows = reinterpret_cast<::Window *>(data);
+		for (unsigned long i = 0; i < items; i++) {
+			char *title = nullptr;
+			if (XFetchName(fDisplay, windows[i], &title) && title != nullptr) {
+				if (name == title)
+					found = windows[i];
+				XFree(title);
+			}
+		}
+		XFree(data);
+		return found;
+	}
+
+	bool focused(::Window window)
+	{
+		::Window focus = 0;
+		int revert = 0;
+		XGetInputFocus(fDisplay, &focus, &revert);
+		return focus == window;
+	}
+
+	void pressReturn()
+	{
+		const KeyCode key = XKeysymToKeycode(fDisplay, XK_Return);
+		XTestFakeKeyEvent(fDisplay, key, True, 0);
+		XTestFakeKeyEvent(fDisplay, key, False, 0);
+		XSync(fDisplay, False);
+	}
+
+	pid_t fManager = -1;
+};
+
+TEST_F(UnderAWindowManager, ReturnAnswersEachAlertAndTheSummary)
+{
+	scratch::writeFile(fFolder / "bin/zip",
+	                   "#!/bin/sh\ncase \"$*\" in *entry7*) exit 1;; esac\nexec " +
+	                       realTool("zip") + " \"$@\"\n",
+	                   0755);
+	// A race lost now and then shows only over a few runs.
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		start({"entry1", "entry7"});
+		for (const char *alert : {"Packlet0.7.5", "Packlet Error :"}) {
+			SCOPED_TRACE(alert);
+			::Window window = 0;
+			ASSERT_TRUE(eventually([&] { return (window = client(alert)) != 0; })) << errors();
+			ASSERT_TRUE(eventually([&] { return focused(window); }));
+			// Whatever was activated before it does not take the focus back a moment later.
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			ASSERT_TRUE(focused(window));
+			pressReturn();
+			ASSERT_TRUE(eventually([&] { return client(alert) == 0; }));
+		}
+		EXPECT_EQ(finish(), 0) << errors();
+		EXPECT_EQ(errors().find("from nobody to ask"), std::string::npos) << errors();
+	}
 }
 
 // The window manager learns which add-on's window it is: the program is the host, the product
