@@ -11,18 +11,14 @@
 #include <link.h>
 
 #include <algorithm>
-#include <errno.h>
-#include <fcntl.h>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
-#include <netdb.h>
-#include <poll.h>
 #include <set>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <time.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -104,112 +100,41 @@ void on_io_error_exit(Display *display, void *data)
 	f.broken.insert(display);
 }
 
-const int kAnswerWithin = 1500; // milliseconds
+// A stopped server takes a connection and never answers, and Xlib would wait for its answer for
+// ever: the connection is opened on a thread of its own, and given up after this long. Should
+// the server answer later, that thread closes what it got.
+const auto kAnswerWithin = std::chrono::milliseconds(1500);
 
-int remaining(const struct timespec &deadline)
-{
-	struct timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	const long left =
-	    (deadline.tv_sec - now.tv_sec) * 1000 + (deadline.tv_nsec - now.tv_nsec) / 1000000;
-	return left > 0 ? static_cast<int>(left) : 0;
-}
+struct Opening {
+	std::mutex lock;
+	std::condition_variable done;
+	bool finished = false;
+	bool abandoned = false;
+	Display *display = NULL;
+};
 
-// Connects s to address without waiting past deadline.
-bool connect_by(int s, const struct sockaddr *address, socklen_t length,
-                const struct timespec &deadline)
+Display *open_in_time()
 {
-	if (connect(s, address, length) == 0)
-		return true;
-	if (errno != EINPROGRESS)
-		return false;
-	struct pollfd waiter = {s, POLLOUT, 0};
-	if (poll(&waiter, 1, remaining(deadline)) != 1)
-		return false;
-	int error = 0;
-	socklen_t size = sizeof error;
-	return getsockopt(s, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-}
-
-int open_socket(int family)
-{
-	return socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-}
-
-// A socket connected to the server that name ([host]:number[.screen]) names; -1 when none.
-int connect_to_server(const std::string &name, const struct timespec &deadline)
-{
-	const size_t colon = name.rfind(':');
-	if (colon == std::string::npos || colon + 1 >= name.size())
-		return -1;
-	const std::string host = name.substr(0, colon);
-	const std::string number = name.substr(colon + 1, name.find('.', colon) - colon - 1);
-	if (host.empty() || host == "unix") {
-		const std::string path = "/tmp/.X11-unix/X" + number;
-		// The abstract name first, as Xlib tries it, then the file.
-		for (int abstract = 1; abstract >= 0; abstract--) {
-			struct sockaddr_un address = {};
-			address.sun_family = AF_UNIX;
-			memcpy(address.sun_path + abstract, path.c_str(), path.size());
-			const int s = open_socket(AF_UNIX);
-			if (s < 0)
-				return -1;
-			const socklen_t length = static_cast<socklen_t>(offsetof(struct sockaddr_un, sun_path) +
-			                                                abstract + path.size());
-			if (connect_by(s, reinterpret_cast<struct sockaddr *>(&address), length, deadline))
-				return s;
-			close(s);
+	std::shared_ptr<Opening> opening = std::make_shared<Opening>();
+	std::thread([opening] {
+		Display *display = XOpenDisplay(NULL);
+		std::unique_lock<std::mutex> guard(opening->lock);
+		if (opening->abandoned) {
+			guard.unlock();
+			if (display != NULL)
+				be_standin::close_display(display);
+			return;
 		}
-		return -1;
+		opening->display = display;
+		opening->finished = true;
+		opening->done.notify_all();
+	}).detach();
+	std::unique_lock<std::mutex> guard(opening->lock);
+	if (!opening->done.wait_for(guard, kAnswerWithin, [&] { return opening->finished; })) {
+		opening->abandoned = true;
+		return NULL;
 	}
-	const std::string port = std::to_string(6000 + atoi(number.c_str()));
-	struct addrinfo hints = {};
-	hints.ai_socktype = SOCK_STREAM;
-	struct addrinfo *found = NULL;
-	if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0)
-		return -1;
-	int connected = -1;
-	for (struct addrinfo *a = found; a != NULL && connected < 0; a = a->ai_next) {
-		const int s = open_socket(a->ai_family);
-		if (s >= 0 && connect_by(s, a->ai_addr, a->ai_addrlen, deadline))
-			connected = s;
-		else if (s >= 0)
-			close(s);
-	}
-	freeaddrinfo(found);
-	return connected;
-}
-
-// Whether the server that DISPLAY names answers the first words of a connection in time. Xlib
-// would wait for its answer for ever; a stopped server takes the connection and never answers.
-bool server_answers()
-{
-	const char *name = getenv("DISPLAY");
-	if (name == NULL || name[0] == '\0')
-		return false;
-	struct timespec deadline;
-	clock_gettime(CLOCK_MONOTONIC, &deadline);
-	deadline.tv_sec += kAnswerWithin / 1000;
-	deadline.tv_nsec += (kAnswerWithin % 1000) * 1000000L;
-	if (deadline.tv_nsec >= 1000000000L) {
-		deadline.tv_sec++;
-		deadline.tv_nsec -= 1000000000L;
-	}
-	const int s = connect_to_server(name, deadline);
-	if (s < 0)
-		return std::string(name).find('/') != std::string::npos; // a form Xlib alone knows
-	// The setup request, least significant byte first, protocol 11.0, no authorisation: any
-	// answer, a refusal too, shows that the server is there.
-	const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-	bool answered =
-	    send(s, setup, sizeof setup, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof setup);
-	if (answered) {
-		struct pollfd waiter = {s, POLLIN, 0};
-		unsigned char reply;
-		answered = poll(&waiter, 1, remaining(deadline)) == 1 && recv(s, &reply, 1, 0) == 1;
-	}
-	close(s);
-	return answered;
+	return opening->display;
 }
 
 // The soname that the add-on images carry.
@@ -307,9 +232,7 @@ be_standin::Connection be_standin::connect_to_display()
 		XSetErrorHandler(on_error);
 		XSetIOErrorHandler(on_io_error);
 	});
-	if (!server_answers())
-		return Connection();
-	Connection connection(XOpenDisplay(NULL));
+	Connection connection(open_in_time());
 	if (connection)
 		XSetIOErrorExitHandler(connection.get(), on_io_error_exit, NULL);
 	// Closing a connection runs the hooks of its extensions, the latest first. Xft's frees the
