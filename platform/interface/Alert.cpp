@@ -196,19 +196,8 @@ int32 BAlert::Go()
 		a->answered.wait(guard, [a] { return a->done; });
 	}
 	const int32 answer = a->choice.index;
-	if (be_standin::journal_active()) {
-		std::string buttons = "[";
-		for (size_t i = 0; i < a->buttons.size(); i++)
-			buttons += (i > 0 ? "," : "") + be_standin::json_string(a->buttons[i].c_str());
-		buttons += "]";
-		be_standin::journal_write(be_standin::JsonLine("alert")
-		                              .string("title", a->title.c_str())
-		                              .string("text", a->text.c_str())
-		                              .raw("buttons", buttons)
-		                              .number("width", a->width)
-		                              .number("type", a->type)
-		                              .number("answer", answer));
-	}
+	be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
+	                          answer);
 	if (thread >= 0) {
 		Lock();
 		Quit();

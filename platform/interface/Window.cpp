@@ -23,11 +23,6 @@ namespace
 // Sizes above this are no limit at all.
 const float kNoLimit = 32768;
 
-std::string json_rect(BRect r)
-{
-	return be_standin::json_rect(r.left, r.top, r.right, r.bottom);
-}
-
 // The views of a tree, depth first in the order they were added.
 void collect(BView *view, std::vector<BView *> &views)
 {
@@ -87,9 +82,8 @@ BWindow::~BWindow()
 	_EndLoopFromOutside();
 	fWindow->closing = true;
 	// Shown without a thread (none could be started): it closes here, as nobody else will say so.
-	if (fWindow->shown && Thread() < 0 && be_standin::journal_active())
-		be_standin::journal_write(
-		    be_standin::JsonLine("window-closed").string("title", fWindow->title.c_str()));
+	if (fWindow->shown && Thread() < 0)
+		be_standin::journal_window_closed(fWindow->title.c_str());
 	std::vector<BView *> children;
 	children.swap(fWindow->children);
 	for (BView *view : children) {
@@ -112,26 +106,14 @@ void BWindow::Show()
 		std::vector<BView *> views;
 		for (BView *view : w->children)
 			collect(view, views);
-		std::string list = "[";
+		std::vector<std::string> described;
 		for (BView *view : views) {
 			be_standin::JsonObject entry;
 			view->_Describe(entry);
-			if (list.size() > 1)
-				list += ",";
-			list += entry.text();
+			described.push_back(entry.text());
 		}
-		list += "]";
-		const std::string limits = "[" + be_standin::json_number(w->minWidth) + "," +
-		                           be_standin::json_number(w->maxWidth) + "," +
-		                           be_standin::json_number(w->minHeight) + "," +
-		                           be_standin::json_number(w->maxHeight) + "]";
-		be_standin::journal_write(be_standin::JsonLine("window-shown")
-		                              .string("title", w->title.c_str())
-		                              .raw("frame", json_rect(w->frame))
-		                              .number("type", w->type)
-		                              .number("flags", w->flags)
-		                              .raw("limits", limits)
-		                              .raw("views", list));
+		be_standin::journal_window_shown(w->title.c_str(), w->frame, w->type, w->flags, w->minWidth,
+		                                 w->maxWidth, w->minHeight, w->maxHeight, described);
 	}
 	{
 		be_looper_private *p = fPrivate;
@@ -141,11 +123,7 @@ void BWindow::Show()
 		p->drawInterval = w->backend->frameInterval();
 		p->dirty = w->backend->showsWindows();
 		const std::string title = w->title;
-		p->ended = [title] {
-			if (be_standin::journal_active())
-				be_standin::journal_write(
-				    be_standin::JsonLine("window-closed").string("title", title.c_str()));
-		};
+		p->ended = [title] { be_standin::journal_window_closed(title.c_str()); };
 	}
 	Run();
 }
@@ -254,9 +232,7 @@ void BWindow::Activate(bool active)
 		_ContentChanged();
 	}
 	Unlock();
-	if (be_standin::journal_active())
-		be_standin::journal_write(
-		    be_standin::JsonLine("activate").string("title", fWindow->title.c_str()));
+	be_standin::journal_activate(fWindow->title.c_str());
 }
 
 const char *BWindow::Title() const
