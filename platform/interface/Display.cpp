@@ -58,8 +58,9 @@ be_standin::DisplayBackend *(*x11_entry())()
 			    reinterpret_cast<be_standin::DisplayBackend *(*)()>(dlsym(module, "be_x11_open"));
 		if (entry == NULL) {
 			const char *why = dlerror();
-			be_standin::tell(std::string("there is no X display without the module ") + path +
-			                 (why != NULL ? std::string(": ") + why : std::string()));
+			// The loader's words name the file and what is wrong with it.
+			be_standin::tell(std::string("there is no X display without the module: ") +
+			                 (why != NULL ? why : path.c_str()));
 		}
 	});
 	return entry;
