@@ -309,15 +309,7 @@ protected:
 		DisplayLoss::TearDown();
 	}
 
-	bool eventually(const std::function<bool()> &until)
-	{
-		for (int turn = 0; turn < 500; turn++) {
-			if (until())
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return until();
-	}
+	bool eventually(const std::function<bool()> &until) { return xserver::eventually(until); }
 
 	// The first item of a window property, 0 when there is none.
 	unsigned long property(::Window window, Atom name)

@@ -143,16 +143,7 @@ protected:
 		InterfaceTest::TearDown();
 	}
 
-	// Waits until until() holds; the deadline only keeps a broken display from hanging the test.
-	bool eventually(const std::function<bool()> &until)
-	{
-		for (int turn = 0; turn < 500; turn++) {
-			if (until())
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return until();
-	}
+	bool eventually(const std::function<bool()> &until) { return xserver::eventually(until); }
 
 	// The viewable top-level window named name, 0 while there is none.
 	::Window topLevel(const std::string &name)

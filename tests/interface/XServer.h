@@ -4,17 +4,32 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace xserver
 {
+
+// Waits until until() holds; the deadline of five seconds only keeps a broken display from
+// hanging the test.
+inline bool eventually(const std::function<bool()> &until)
+{
+	for (int turn = 0; turn < 500; turn++) {
+		if (until())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return until();
+}
 
 // Xvfb at width x height x 24: one shared by a test process from its first use to its end, or a
 // private one that a test may stop or end.
