@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Screen.h>
 #include <StatusBar.h>
+#include <StopRequest.h>
 #include <StringView.h>
 #include <TextControl.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -637,6 +639,69 @@ TEST_F(DisplayTest, AnAlertThatCannotReachTheDisplaySaysSo)
 	          std::string::npos)
 	    << said;
 	EXPECT_NE(said.find("answer: 0 (No)"), std::string::npos) << said;
+}
+
+// A stop asked for while an alert waits for a person answers it at once with its first button,
+// written to standard error as with nobody to ask.
+TEST_F(DisplayTest, AStopAnswersAWaitingAlertWithItsFirstButton)
+{
+	const std::string errors = fFolder / "stderr";
+	int32 answer = -1;
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		std::future<int32> asked = std::async(std::launch::async, [] {
+			return (new BAlert("Stopped Alert", "Asked?", "No", "Yes"))->Go();
+		});
+		ASSERT_NE(waitForWindow("Stopped Alert"), 0u);
+		be_standin::request_stop(SIGTERM);
+		const bool ended = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		be_standin::clear_stop();
+		ASSERT_TRUE(ended);
+		answer = asked.get();
+	}
+	EXPECT_EQ(answer, 0);
+	EXPECT_TRUE(eventually([&] { return topLevel("Stopped Alert") == 0; }));
+	const std::string said = scratch::readFile(errors);
+	EXPECT_NE(said.find("answer: 0 (No), from nobody to ask"), std::string::npos) << said;
+	EXPECT_NE(said.find("note: a stop was asked for"), std::string::npos) << said;
+}
+
+// The processor time that the other threads of this process took, in clock ticks.
+long otherThreadsTicks()
+{
+	long total = 0;
+	const std::string me = std::to_string(gettid());
+	for (const std::string &task : scratch::listFolder("/proc/self/task")) {
+		if (task == me)
+			continue;
+		// The fields after the name in parentheses: utime and stime are the 12th and 13th.
+		const std::string stat = scratch::readFile("/proc/self/task/" + task + "/stat");
+		std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+		std::string field;
+		for (int i = 1; i <= 13 && fields >> field; i++)
+			if (i >= 12)
+				total += std::stol(field);
+	}
+	return total;
+}
+
+// A shown window sleeps on its connection and its queue; a stop wakes it once, and it does not
+// keep waking on the stop's descriptor, which stays readable.
+TEST_F(DisplayTest, AStopDoesNotKeepAShownWindowAwake)
+{
+	Shown s = makeShown("Sleeping Window", BRect(100, 100, 380, 220));
+	s.window->Show();
+	ASSERT_NE(waitForWindow("Sleeping Window"), 0u);
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	be_standin::request_stop(SIGTERM);
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	const long before = otherThreadsTicks();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const long spent = otherThreadsTicks() - before;
+	be_standin::clear_stop();
+	// A loop on the descriptor would take the whole half second, 50 ticks.
+	EXPECT_LT(spent, 10);
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
 }
 
 TEST_F(DisplayTest, ScriptedAnswersComeBeforeTheDisplay)
