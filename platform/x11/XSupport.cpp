@@ -117,7 +117,12 @@ Display *open_in_time()
 {
 	std::shared_ptr<Opening> opening = std::make_shared<Opening>();
 	std::thread([opening] {
+		// Xlib's authorisation reader keeps its file name in one buffer for the process: one
+		// connection opens at a time.
+		static std::mutex one;
+		std::unique_lock<std::mutex> alone(one);
 		Display *display = XOpenDisplay(NULL);
+		alone.unlock();
 		std::unique_lock<std::mutex> guard(opening->lock);
 		if (opening->abandoned) {
 			guard.unlock();
