@@ -4,7 +4,6 @@
 
 #include "Terminal.h"
 
-#include <InterfaceDefs.h>
 #include <PlatformTesting.h>
 
 #include <condition_variable>
@@ -12,9 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <stdlib.h>
-#include <string.h>
 #include <string>
-#include <unistd.h>
 
 namespace
 {

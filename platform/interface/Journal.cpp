@@ -1,5 +1,6 @@
 // Writing the journal: JSON escaping and numbers, and whole-line appends under one lock.
 #include "Journal.h"
+#include "Terminal.h"
 #include "Utf8.h"
 
 #include <PlatformTesting.h>
@@ -39,7 +40,7 @@ void open_journal(JournalState &j, const char *path)
 		return;
 	j.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 	if (j.fd < 0)
-		fprintf(stderr, "journal: cannot open %s: %s\n", path, strerror(errno));
+		be_standin::tell(std::string("journal: cannot open ") + path + ": " + strerror(errno));
 }
 
 void configure(JournalState &j)

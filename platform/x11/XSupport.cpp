@@ -16,7 +16,6 @@
 #include <map>
 #include <mutex>
 #include <set>
-#include <stdlib.h>
 #include <string.h>
 #include <thread>
 #include <unistd.h>
