@@ -56,8 +56,9 @@ public:
 	virtual bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) = 0;
 	// Tells the display and the window manager what changed since the last time.
 	virtual void apply(const WindowLook &look) = 0;
-	// Draws the whole window through drawing and shows it at once.
-	virtual void paint(const std::function<void(Surface &)> &drawing) = 0;
+	// Draws the whole window through drawing and shows it at once; false when the display cannot
+	// take it now (a server that does not read), so that it is tried again later.
+	virtual bool paint(const std::function<void(Surface &)> &drawing) = 0;
 	// The connection broke or someone else destroyed the window: it is shown no more.
 	virtual bool gone() const = 0;
 	// A descriptor that is readable when the display has something to say (-1: none); and

@@ -30,7 +30,7 @@ public:
 		return false;
 	}
 	void apply(const be_standin::WindowLook &look) override { fLook = look; }
-	void paint(const std::function<void(be_standin::Surface &)> &drawing) override;
+	bool paint(const std::function<void(be_standin::Surface &)> &drawing) override;
 	bool gone() const override { return false; }
 	int descriptor() const override { return -1; }
 	bool pending() const override { return false; }
@@ -39,11 +39,11 @@ private:
 	be_standin::WindowLook fLook;
 };
 
-void TerminalPort::paint(const std::function<void(be_standin::Surface &)> &drawing)
+bool TerminalPort::paint(const std::function<void(be_standin::Surface &)> &drawing)
 {
 	if (isatty(STDERR_FILENO) != 1) {
 		be_standin::terminal_remove_box(this);
-		return;
+		return true;
 	}
 	const int width = std::max(24, std::min(be_standin::terminal_columns() - 1, 78));
 	const int inner = width - 4;
@@ -60,6 +60,7 @@ void TerminalPort::paint(const std::function<void(be_standin::Surface &)> &drawi
 		lines.push_back("| " + row + " |");
 	lines.push_back("+" + std::string(static_cast<size_t>(width) - 2, '-') + "+");
 	be_standin::terminal_show_box(this, lines);
+	return true;
 }
 
 // A button's number as typed, when it names one of count buttons.

@@ -311,8 +311,13 @@ void BWindow::_Draw()
 	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
 		PostMessage(B_QUIT_REQUESTED);
 	w->display->apply(*w);
-	if (w->changed.exchange(false) || again)
-		w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
+	bool later = false;
+	if (w->changed.exchange(false) || again) {
+		later = !w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
+		// Not taken now: drawn again a frame later, until the display takes it or is gone.
+		if (later)
+			w->changed = true;
+	}
 	// From now on the loop sleeps until the display has something to say, besides its queue;
 	// events already read need no wake.
 	be_looper_private *p = fPrivate;
@@ -321,6 +326,6 @@ void BWindow::_Draw()
 	if (descriptor >= 0 && p->waitFd < 0)
 		p->wakeByDescriptor();
 	p->waitFd = descriptor;
-	if (!p->quitting && w->display->pending())
+	if (!p->quitting && (later || w->display->pending()))
 		p->dirty = true;
 }

@@ -6,11 +6,13 @@
 #include "XSupport.h"
 
 #include <InterfaceDefs.h>
+#include <OS.h>
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <memory>
+#include <poll.h>
 
 namespace
 {
@@ -38,6 +40,9 @@ struct be_standin::DisplayWindow::Private {
 	int width = 0;
 	int height = 0;
 	bool destroyed = false; // by someone else
+	// The server stopped reading what the window sends: it is frozen, and nothing more is sent.
+	bool frozen = false;
+	bigtime_t unwritableSince = 0;
 	// An alert's: its buttons as input windows named by their labels, and the answer once given.
 	bool alert = false;
 	std::vector<::Window> buttons;
@@ -46,6 +51,30 @@ struct be_standin::DisplayWindow::Private {
 };
 
 be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
+
+namespace
+{
+
+// A server that has not read what a window sent for this long is taken as frozen.
+const bigtime_t kFrozenAfter = 2000000;
+
+} // namespace
+
+bool be_standin::DisplayWindow::writable()
+{
+	Private *p = fPrivate;
+	struct pollfd waiter = {ConnectionNumber(p->connection.get()), POLLOUT, 0};
+	if (poll(&waiter, 1, 0) == 1 && (waiter.revents & POLLOUT) != 0) {
+		p->unwritableSince = 0;
+		return true;
+	}
+	const bigtime_t now = system_time();
+	if (p->unwritableSince == 0)
+		p->unwritableSince = now;
+	else if (now - p->unwritableSince > kFrozenAfter)
+		p->frozen = true;
+	return false;
+}
 
 be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look,
                                                            const AlertLayout *alert)
@@ -106,6 +135,8 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	} else {
 		XMapWindow(display, p->window);
 	}
+	// Asked now, while the server answers, so that bringing it to the front needs no answer.
+	XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
 	XFlush(display);
 	return window;
 }
@@ -114,13 +145,15 @@ be_standin::DisplayWindow::~DisplayWindow()
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
-	// A broken connection sends nothing: these only free what the program holds.
+	// A broken connection sends nothing: these only free what the program holds. Nor is anything
+	// flushed to a server that does not read: the connection's end frees it all the same.
 	p->surface.reset();
 	if (p->buffer != 0)
 		XFreePixmap(display, p->buffer);
 	if (!p->destroyed && !connection_broken(display))
 		XDestroyWindow(display, p->window);
-	XFlush(display);
+	if (!p->frozen && writable())
+		XFlush(display);
 	close_view_font(display, p->font);
 	delete p;
 }
@@ -133,7 +166,8 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 	bool exposed = false;
 	if (gone())
 		return false;
-	while (XPending(display) > 0) {
+	// Reading only: a flush could wait on a server that does not read.
+	while (XEventsQueued(display, QueuedAfterReading) > 0) {
 		XEvent event;
 		XNextEvent(display, &event);
 		switch (event.type) {
@@ -195,7 +229,7 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
 	WindowLook &was = p->applied;
-	if (gone())
+	if (gone() || !writable())
 		return;
 	if (look.minWidth != was.minWidth || look.maxWidth != was.maxWidth ||
 	    look.minHeight != was.minHeight || look.maxHeight != was.maxHeight)
@@ -211,23 +245,20 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 		p->width = width;
 		p->height = height;
 	}
-	const bool activated = look.activations != was.activations;
-	if (activated)
+	if (look.activations != was.activations)
 		bring_to_front(display, p->window);
 	was = look;
-	// An activation is with the server before the call that asked for it returns.
-	if (activated)
-		XSync(display, False);
-	else
-		XFlush(display);
+	XFlush(display);
 }
 
-void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &drawing)
+bool be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &drawing)
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
 	if (gone())
-		return;
+		return true;
+	if (!writable())
+		return false;
 	if (p->buffer == 0 || p->bufferWidth != p->width || p->bufferHeight != p->height) {
 		if (p->buffer != 0)
 			XFreePixmap(display, p->buffer);
@@ -243,6 +274,7 @@ void be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 	}
 	drawing(*p->surface);
 	show();
+	return true;
 }
 
 void be_standin::DisplayWindow::show()
@@ -261,7 +293,7 @@ bool be_standin::DisplayWindow::answered(int32 &index) const
 bool be_standin::DisplayWindow::gone() const
 {
 	Private *p = fPrivate;
-	return p->destroyed || connection_broken(p->connection.get()) ||
+	return p->destroyed || p->frozen || connection_broken(p->connection.get()) ||
 	       resource_refused(p->connection.get(), p->window);
 }
 

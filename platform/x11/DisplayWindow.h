@@ -21,7 +21,7 @@ public:
 	// What each call does is told in Backend.h.
 	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override;
 	void apply(const WindowLook &look) override;
-	void paint(const std::function<void(Surface &)> &drawing) override;
+	bool paint(const std::function<void(Surface &)> &drawing) override;
 	bool gone() const override;
 	int descriptor() const override;
 	bool pending() const override;
@@ -35,6 +35,9 @@ public:
 	::Window handle() const;
 
 private:
+	// The server reads what is sent; long unread, the window is taken as frozen.
+	bool writable();
+
 	struct Private;
 	explicit DisplayWindow(Private *p);
 	Private *fPrivate;

@@ -25,6 +25,9 @@ public:
 	X11Backend(be_standin::Connection questions)
 	    : fQuestions(std::move(questions)), fFont(be_standin::open_view_font(fQuestions.get()))
 	{
+		// Asked now, while the server answers, so that bringing a window to the front needs no
+		// answer.
+		XInternAtom(fQuestions.get(), "_NET_ACTIVE_WINDOW", False);
 	}
 	~X11Backend() override { be_standin::close_view_font(fQuestions.get(), fFont); }
 
@@ -38,8 +41,8 @@ public:
 		return be_standin::DisplayWindow::open(look);
 	}
 
-	// Through the question connection, synchronously: the window manager has the request before
-	// anything the caller does next (such as an alert, which must get the focus after it).
+	// Through the question connection, at once: the request is on its way to the window manager
+	// before anything the caller does next (such as an alert, which must get the focus after it).
 	bool activate(be_standin::WindowPort &port) override
 	{
 		std::lock_guard<std::mutex> guard(fLock);
@@ -47,8 +50,12 @@ public:
 		be_standin::DisplayWindow &window = static_cast<be_standin::DisplayWindow &>(port);
 		if (display == NULL || window.gone())
 			return false;
+		// Never waiting on a server that stopped reading: then the window's thread does it.
+		struct pollfd waiter = {ConnectionNumber(display), POLLOUT, 0};
+		if (poll(&waiter, 1, 0) != 1 || (waiter.revents & POLLOUT) == 0)
+			return false;
 		be_standin::bring_to_front(display, window.handle());
-		XSync(display, False);
+		XFlush(display);
 		return true;
 	}
 

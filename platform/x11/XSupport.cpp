@@ -20,6 +20,12 @@
 #include <thread>
 #include <unistd.h>
 
+// Last, as it defines min and max: the connection's own flags, for closing it without waiting
+// on the server.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
 namespace
 {
 
@@ -256,6 +262,10 @@ be_standin::Connection be_standin::connect_to_display()
 void be_standin::close_display(Display *display)
 {
 	{
+		// Closing asks the server for a last answer, which a stopped server never gives: what
+		// the connection had to say is sent by then (or cannot be), so it is closed as a failed
+		// one is, without asking; the server frees what it held when the connection ends.
+		display->flags |= XlibDisplayIOError;
 		std::lock_guard<std::mutex> guard(gXft);
 		XCloseDisplay(display);
 	}

@@ -189,6 +189,8 @@ struct LossCase {
 	const char *name;
 	// What happens to the status window once it is on screen.
 	std::function<void(DisplayLoss &, Display *, ::Window)> act;
+	// Whether the host can tell: a stopped server is known only once the window's sending stops.
+	bool told = true;
 };
 
 void PrintTo(const LossCase &c, std::ostream *out)
@@ -205,6 +207,12 @@ public:
 		closeDisplay();
 		fServer.end();
 	}
+	void stopServer()
+	{
+		// The test's own connection would wait for it.
+		closeDisplay();
+		fServer.signal(SIGSTOP);
+	}
 };
 
 TEST_P(StatusWindowLoss, TheRunGoesOnWithoutIt)
@@ -215,13 +223,20 @@ TEST_P(StatusWindowLoss, TheRunGoesOnWithoutIt)
 	GetParam().act(*this, fDisplay, window);
 	EXPECT_EQ(finish(), 0) << errors();
 	EXPECT_EQ(archives(), kEntries) << errors();
-	EXPECT_NE(errors().find("tracker-host: the window \"Packlet Status\" is no longer on the X "
-	                        "display; the run goes on without it"),
-	          std::string::npos)
-	    << errors();
+	if (GetParam().told) {
+		EXPECT_NE(errors().find("tracker-host: the window \"Packlet Status\" is no longer on the X "
+		                        "display; the run goes on without it"),
+		          std::string::npos)
+		    << errors();
+	}
 }
 
 const LossCase kLossCases[] = {
+    {"ServerStops",
+     [](DisplayLoss &test, Display *, ::Window) {
+	     static_cast<StatusWindowLoss &>(test).stopServer();
+     },
+     false},
     {"ServerEnds", [](DisplayLoss &test, Display *,
                       ::Window) { static_cast<StatusWindowLoss &>(test).endServer(); }},
     {"WindowDestroyedByAnotherClient",
