@@ -394,7 +394,7 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 TEST_F(Host, OnlyTheX11ModuleNeedsTheXLibraries)
 {
 	for (const std::string &program : {std::string(TRACKER_HOST), std::string(TEST_ADDON),
-	                                  std::string(BUILD_LIB_DIR) + "/libbe.so"}) {
+	                                   std::string(BUILD_LIB_DIR) + "/libbe.so"}) {
 		SCOPED_TRACE(program);
 		const std::string loaded = tool("ldd '" + program + "'");
 		EXPECT_NE(loaded.find("libroot.so"), std::string::npos) << loaded;
