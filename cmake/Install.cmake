@@ -37,7 +37,7 @@ install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
   packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS})")
 
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
-install(TARGETS be root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
+install(TARGETS be be_x11 root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
 # The images also run by themselves.
 install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

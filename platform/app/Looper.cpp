@@ -6,7 +6,10 @@
 #include <Message.h>
 #include <PlatformTesting.h>
 
+#include <StopRequest.h>
+
 #include <chrono>
+#include <poll.h>
 
 namespace
 {
@@ -74,7 +77,7 @@ void BLooper::_EndLoopFromOutside()
 			p->count = 0;
 		}
 		p->lockFree.notify_all();
-		p->wake.notify_all();
+		p->notify();
 	}
 	wait_for_thread(thread, NULL);
 }
@@ -111,10 +114,29 @@ void BLooper::_Loop()
 	be_looper_private *p = fPrivate;
 	const thread_id me = p->thread;
 	Guard guard(p->mutex);
+	bool stopSeen = false;
 	for (;;) {
-		p->wake.wait(guard, [&] {
+		const auto due_now = [&] {
 			return p->quitting || p->task || !p->messages.empty() || (p->dirty && p->draw);
-		});
+		};
+		if (p->waitFd >= 0 && p->wakeFd >= 0 && !due_now()) {
+			// Asleep on the queue and the descriptor together: an idle window costs nothing.
+			struct pollfd waits[3] = {{p->wakeFd, POLLIN, 0},
+			                          {p->waitFd, POLLIN, 0},
+			                          {stopSeen ? -1 : be_standin::stop_descriptor(), POLLIN, 0}};
+			guard.unlock();
+			const int woken = poll(waits, 3, -1);
+			guard.lock();
+			eventfd_t count;
+			eventfd_read(p->wakeFd, &count);
+			if (woken > 0 && (waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+				p->dirty = true;
+			// A stop is the run's to act on; the window only stops watching for it.
+			if (woken > 0 && (waits[2].revents & POLLIN) != 0)
+				stopSeen = true;
+			continue;
+		}
+		p->wake.wait(guard, due_now);
 		if (!p->quitting && !p->task && p->messages.empty()) {
 			// Only a redraw is due: wait out the rest of the interval since the last one.
 			const bigtime_t due = p->lastDraw + p->drawInterval;
@@ -193,7 +215,7 @@ void BLooper::Quit()
 				p->count = 0;
 			}
 			p->lockFree.notify_all();
-			p->wake.notify_all();
+			p->notify();
 			// From here on the loop may destroy the looper: nothing of it is touched again.
 			return;
 		}
@@ -278,7 +300,7 @@ status_t BLooper::PostMessage(BMessage *message)
 		return B_BAD_PORT_ID;
 	}
 	p->messages.push_back(copy);
-	p->wake.notify_all();
+	p->notify();
 	return B_OK;
 }
 

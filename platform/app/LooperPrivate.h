@@ -4,6 +4,9 @@
 
 #include <OS.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -40,6 +43,30 @@ struct be_looper_private {
 	bigtime_t drawInterval = 50000;
 	// Run on the loop's thread as its very last act, after the looper is gone.
 	std::function<void()> ended;
+
+	// A descriptor that the loop sleeps on besides its queue (a window's display connection):
+	// readable, it makes the looper dirty. While it is set the queue's wakes also reach wakeFd.
+	int waitFd = -1;
+	int wakeFd = -1;
+
+	~be_looper_private()
+	{
+		if (wakeFd >= 0)
+			close(wakeFd);
+	}
+	// Makes a descriptor for the queue's wakes, so that the loop can sleep on waitFd too.
+	void wakeByDescriptor()
+	{
+		if (wakeFd < 0)
+			wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	}
+	// Wakes the loop for what changed; the caller holds mutex.
+	void notify()
+	{
+		wake.notify_all();
+		if (wakeFd >= 0)
+			eventfd_write(wakeFd, 1);
+	}
 };
 
 #endif

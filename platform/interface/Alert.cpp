@@ -3,7 +3,6 @@
 #include <Alert.h>
 
 #include "Display.h"
-#include "DisplayAlert.h"
 #include "InterfaceState.h"
 #include "Journal.h"
 #include "Terminal.h"
@@ -80,27 +79,6 @@ void read_environment(Answers &a)
 	}
 }
 
-struct Choice {
-	int32 index = 0;
-	bool inPerson = false;
-	std::string source;
-	std::string note;
-};
-
-// Title and text as lines of the terminal, each after indent.
-std::string indented(const std::string &text, const char *indent)
-{
-	std::string out = indent;
-	for (char c : text) {
-		out += c;
-		if (c == '\n')
-			out += indent;
-	}
-	while (!out.empty() && (out.back() == ' ' || out.back() == '\n'))
-		out.pop_back();
-	return out + "\n";
-}
-
 } // namespace
 
 // What the display shows of it is part of its state.
@@ -108,15 +86,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	std::mutex lock;
 	std::condition_variable answered;
 	bool done = false;
-	Choice choice;
-
-	std::string buttonList() const
-	{
-		std::string out;
-		for (size_t i = 0; i < buttons.size(); i++)
-			out += (i > 0 ? "  [" : "[") + std::to_string(i) + "] " + buttons[i];
-		return out;
-	}
+	be_standin::AlertAnswer choice;
 
 	// Keeps a scripted answer to the buttons there are.
 	void take(const Scripted &answer, const char *source)
@@ -129,31 +99,6 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		}
 		choice.index = 0;
 		choice.note = "the answer \"" + answer.given + "\" is no button of this alert; taking 0";
-	}
-
-	void ask()
-	{
-		const std::string shown = indented(title, "  ") + indented(text, "  ");
-		const int32 count = static_cast<int32>(buttons.size());
-		be_standin::terminal_write("\nalert\n" + shown + "  " + buttonList() + "\n");
-		std::string prompt = count > 1 ? "Choose a button, 0 to " + std::to_string(count - 1) + ": "
-		                               : "Press 0 and Enter: ";
-		for (;;) {
-			be_standin::terminal_write(prompt);
-			std::string line;
-			if (!be_standin::terminal_read_line(line)) {
-				choice.index = 0;
-				choice.source = "the terminal";
-				choice.note = "the input ended; taking 0";
-				return;
-			}
-			const Scripted typed = parse(line);
-			if (typed.number && typed.value >= 0 && (typed.value < count || count == 0)) {
-				choice.index = static_cast<int32>(typed.value);
-				choice.inPerson = true;
-				return;
-			}
-		}
 	}
 
 	void choose()
@@ -173,23 +118,17 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 				source = &queue == &a.pushed ? "the scripted answers" : "BE_ALERT_ANSWERS";
 			}
 		}
-		if (source != NULL) {
+		if (source != NULL)
 			take(answer, source);
-		} else if (be_standin::display_kind() == be_standin::kDisplayX11 &&
-		           be_standin::ask_on_display(*this, choice.index)) {
-			choice.inPerson = true;
-		} else if (be_standin::display_kind() != be_standin::kDisplayNone &&
-		           be_standin::person_at_terminal()) {
-			ask();
-		} else {
-			choice.index = 0;
-			choice.source = "nobody to ask, the first button";
-		}
+		else
+			be_standin::display_backend().ask(*this, choice);
 		if (choice.inPerson)
 			return;
 		// Nobody saw it: standard error keeps it, so that no failure passes unseen.
-		std::string report = "alert\n" + indented(title, "  ") + indented(text, "  ") + "  " +
-		                     buttonList() + "\n  answer: " + std::to_string(choice.index);
+		std::string report = "alert\n" + be_standin::indented_lines(title, "  ") +
+		                     be_standin::indented_lines(text, "  ") + "  " +
+		                     be_standin::button_list(buttons) +
+		                     "\n  answer: " + std::to_string(choice.index);
 		if (choice.index < static_cast<int32>(buttons.size()))
 			report += " (" + buttons[choice.index] + ")";
 		report += ", from " + choice.source + "\n";
@@ -257,19 +196,8 @@ int32 BAlert::Go()
 		a->answered.wait(guard, [a] { return a->done; });
 	}
 	const int32 answer = a->choice.index;
-	if (be_standin::journal_active()) {
-		std::string buttons = "[";
-		for (size_t i = 0; i < a->buttons.size(); i++)
-			buttons += (i > 0 ? "," : "") + be_standin::json_string(a->buttons[i].c_str());
-		buttons += "]";
-		be_standin::journal_write(be_standin::JsonLine("alert")
-		                              .string("title", a->title.c_str())
-		                              .string("text", a->text.c_str())
-		                              .raw("buttons", buttons)
-		                              .number("width", a->width)
-		                              .number("type", a->type)
-		                              .number("answer", answer));
-	}
+	be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
+	                          answer);
 	if (thread >= 0) {
 		Lock();
 		Quit();

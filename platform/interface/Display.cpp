@@ -1,31 +1,31 @@
-// Choosing the display, and the one connection that answers questions about it: the screen's
-// size, the keys held, the font's metrics.
+// Choosing the display, once, and loading the X11 module when windows go there; what the display
+// says of its screen, keys and font comes from its backend.
 #include "Display.h"
 
-#include "PlainFont.h"
-#include "XSupport.h"
+#include "Terminal.h"
 
-#include <InterfaceDefs.h>
 #include <PlatformTesting.h>
 
+#include <condition_variable>
+#include <dlfcn.h>
+#include <memory>
 #include <mutex>
-#include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
 
 struct DisplayState {
 	std::mutex lock;
+	// One thread chooses, without the lock: the others wait for its choice.
+	std::condition_variable chosenNow;
+	bool choosing = false;
 	bool chosen = false;
-	be_standin::DisplayKind kind = be_standin::kDisplayTerminal;
+	be_standin::DisplayBackend *backend = NULL;
 	std::string requested; // from a test; empty: BE_DISPLAY decides
-	// The connection for questions and its font; every use holds the lock.
-	be_standin::Connection questions;
-	XftFont *font = NULL;
+	// The X11 module's backend while the display is X11.
+	std::unique_ptr<be_standin::DisplayBackend> x11;
 };
 
 DisplayState &state()
@@ -34,157 +34,146 @@ DisplayState &state()
 	return *instance;
 }
 
-// Opens the question connection; the caller holds the lock.
-bool connect(DisplayState &s)
+// The X11 module lies beside this library; loaded once, it stays.
+be_standin::DisplayBackend *(*x11_entry())()
 {
-	if (s.questions)
-		return true;
-	s.questions = be_standin::connect_to_display();
-	if (!s.questions)
+	static be_standin::DisplayBackend *(*entry)() = NULL;
+	static std::once_flag once;
+	std::call_once(once, [] {
+		Dl_info self;
+		std::string path = "libbe_x11.so";
+		if (dladdr(reinterpret_cast<void *>(&be_standin::reset_display), &self) != 0 &&
+		    self.dli_fname != NULL) {
+			const std::string library = self.dli_fname;
+			const size_t slash = library.rfind('/');
+			if (slash != std::string::npos)
+				path = library.substr(0, slash + 1) + path;
+		}
+		void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (module != NULL)
+			entry =
+			    reinterpret_cast<be_standin::DisplayBackend *(*)()>(dlsym(module, "be_x11_open"));
+		if (entry == NULL) {
+			const char *why = dlerror();
+			// The loader's words name the file and what is wrong with it.
+			be_standin::tell(std::string("there is no X display without the module: ") +
+			                 (why != NULL ? why : path.c_str()));
+		}
+	});
+	return entry;
+}
+
+struct Choice {
+	be_standin::DisplayBackend *backend = &be_standin::terminal_display();
+	std::unique_ptr<be_standin::DisplayBackend> x11;
+};
+
+bool connect(Choice &c)
+{
+	be_standin::DisplayBackend *(*entry)() = x11_entry();
+	c.x11.reset(entry != NULL ? entry() : NULL);
+	if (!c.x11)
 		return false;
-	s.font = be_standin::open_view_font(s.questions.get());
+	c.backend = c.x11.get();
 	return true;
 }
 
-void disconnect(DisplayState &s)
+// Runs without the lock: connecting may take the server's time.
+Choice choose(std::string requested)
 {
-	be_standin::close_view_font(s.questions.get(), s.font);
-	s.font = NULL;
-	s.questions.reset();
-}
-
-// The caller holds the lock.
-be_standin::DisplayKind choose(DisplayState &s)
-{
-	std::string requested = s.requested;
+	Choice c;
 	if (requested.empty()) {
 		const char *given = getenv("BE_DISPLAY");
 		requested = given != NULL ? given : "";
 	}
-	if (requested == "none")
-		return be_standin::kDisplayNone;
+	if (requested == "none") {
+		c.backend = &be_standin::no_display();
+		return c;
+	}
 	if (requested == "terminal")
-		return be_standin::kDisplayTerminal;
+		return c;
 	const char *name = getenv("DISPLAY");
 	if (requested == "x11") {
-		if (connect(s))
-			return be_standin::kDisplayX11;
-		fprintf(stderr, "windows on X11 were asked for, but no X server answers at DISPLAY=%s\n",
-		        name != NULL && name[0] != '\0' ? name : "(not set)");
+		if (connect(c))
+			return c;
+		be_standin::tell(
+		    std::string("windows on X11 were asked for, but no X server answers at DISPLAY=") +
+		    (name != NULL && name[0] != '\0' ? name : "(not set)"));
 		exit(1);
 	}
 	if (!requested.empty())
-		fprintf(stderr, "BE_DISPLAY=%s is none of x11, terminal, none; choosing by itself\n",
-		        requested.c_str());
-	if (name != NULL && name[0] != '\0' && connect(s))
-		return be_standin::kDisplayX11;
-	return be_standin::kDisplayTerminal;
+		be_standin::tell("BE_DISPLAY=" + requested +
+		                 " is none of x11, terminal, none; choosing by itself");
+	if (name != NULL && name[0] != '\0')
+		connect(c);
+	return c;
 }
 
-// The kind, with the lock held: the question connection is there when it is X11.
-be_standin::DisplayKind kind_locked(DisplayState &s)
+// The guard holds the lock.
+be_standin::DisplayBackend &backend_locked(DisplayState &s, std::unique_lock<std::mutex> &guard)
 {
+	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	if (!s.chosen) {
-		s.kind = choose(s);
+		s.choosing = true;
+		const std::string requested = s.requested;
+		guard.unlock();
+		Choice c = choose(requested);
+		guard.lock();
+		s.choosing = false;
 		s.chosen = true;
+		s.backend = c.backend;
+		s.x11 = std::move(c.x11);
+		s.chosenNow.notify_all();
 	}
-	return s.kind;
+	return *s.backend;
 }
 
 } // namespace
 
-be_standin::DisplayKind be_standin::display_kind()
+be_standin::DisplayBackend &be_standin::display_backend()
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	return kind_locked(s);
+	std::unique_lock<std::mutex> guard(s.lock);
+	return backend_locked(s, guard);
 }
 
 void be_standin::reset_display()
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	s.chosen = false;
-	s.requested.clear();
-	disconnect(s);
-}
-
-bool be_standin::draws_on_terminal()
-{
-	return display_kind() == kDisplayTerminal && isatty(STDERR_FILENO) == 1;
+	be_testing::setDisplay(NULL);
 }
 
 bool be_standin::display_screen_size(int32 &width, int32 &height)
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11)
-		return false;
-	Display *display = s.questions.get();
-	width = DisplayWidth(display, DefaultScreen(display));
-	height = DisplayHeight(display, DefaultScreen(display));
-	return true;
+	return display_backend().screenSize(width, height);
 }
 
 uint32 be_standin::display_modifiers()
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11)
-		return 0;
-	Display *display = s.questions.get();
-	::Window root, child;
-	int rootX, rootY, x, y;
-	unsigned int mask = 0;
-	if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y,
-	                   &mask))
-		return 0;
-	uint32 keys = 0;
-	if (mask & ShiftMask)
-		keys |= B_SHIFT_KEY;
-	if (mask & ControlMask)
-		keys |= B_CONTROL_KEY;
-	if (mask & LockMask)
-		keys |= B_CAPS_LOCK;
-	// Alt is the command key, as the platform maps a PC keyboard.
-	if (mask & Mod1Mask)
-		keys |= B_COMMAND_KEY;
-	if (mask & Mod2Mask)
-		keys |= B_NUM_LOCK;
-	return keys;
+	return display_backend().modifiers();
 }
 
 float be_standin::font_string_width(const char *text, int32 length)
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
-		return plain_string_width(text, length);
-	return length > 0 ? text_width_in(s.questions.get(), s.font, text, static_cast<size_t>(length))
-	                  : 0;
+	return display_backend().textWidth(text, length);
 }
 
 float be_standin::font_line_height()
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	return kind_locked(s) == kDisplayX11 ? line_height_of(s.font) : kPlainLineHeight;
+	return display_backend().lineHeight();
 }
 
 float be_standin::font_ascent()
 {
-	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
-	if (kind_locked(s) != kDisplayX11 || s.font == NULL)
-		return kPlainAscent;
-	return s.font->ascent;
+	return display_backend().ascent();
 }
 
 void be_testing::setDisplay(const char *kind)
 {
 	DisplayState &s = state();
-	std::lock_guard<std::mutex> guard(s.lock);
+	std::unique_lock<std::mutex> guard(s.lock);
+	s.chosenNow.wait(guard, [&] { return !s.choosing; });
 	s.requested = kind != NULL ? kind : "";
 	s.chosen = false;
-	disconnect(s);
+	s.backend = NULL;
+	s.x11.reset();
 }

@@ -3,24 +3,19 @@
 #ifndef _DISPLAY_H
 #define _DISPLAY_H
 
-#include <SupportDefs.h>
+#include "Backend.h"
 
 namespace be_standin
 {
 
-enum DisplayKind { kDisplayNone, kDisplayTerminal, kDisplayX11 };
-
-// Chosen at the first use after a reset: by a test, else BE_DISPLAY (x11, terminal or none),
-// else the X display when DISPLAY names a server that answers, else the terminal when there is
-// one. Asking for x11 without a server ends the program with a message that says so.
-DisplayKind display_kind();
+// Chosen once, at the first use after a reset: by a test, else BE_DISPLAY (x11, terminal or
+// none), else the X display when DISPLAY names a server that answers, else the terminal. Asking
+// for x11 without a server ends the program with a message that says so. The backend lives until
+// the next reset.
+DisplayBackend &display_backend();
 void reset_display();
 
-// Windows are drawn on the terminal: it was chosen (or nothing better was there), and standard
-// error is a terminal.
-bool draws_on_terminal();
-
-// From the display's own connection for questions, shared by every thread under one lock.
+// What the display says, through its backend.
 bool display_screen_size(int32 &width, int32 &height);
 // The modifier keys held on the display, as the platform's B_*_KEY bits; 0 without a display.
 uint32 display_modifiers();

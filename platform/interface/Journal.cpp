@@ -1,5 +1,6 @@
 // Writing the journal: JSON escaping and numbers, and whole-line appends under one lock.
 #include "Journal.h"
+#include "Terminal.h"
 #include "Utf8.h"
 
 #include <PlatformTesting.h>
@@ -39,7 +40,7 @@ void open_journal(JournalState &j, const char *path)
 		return;
 	j.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 	if (j.fd < 0)
-		fprintf(stderr, "journal: cannot open %s: %s\n", path, strerror(errno));
+		be_standin::tell(std::string("journal: cannot open ") + path + ": " + strerror(errno));
 }
 
 void configure(JournalState &j)
@@ -173,6 +174,74 @@ void be_standin::journal_write(const JsonObject &line)
 			break;
 		done += static_cast<size_t>(written);
 	}
+}
+
+void be_standin::journal_window_shown(const char *title, BRect frame, int32 type, uint32 flags,
+                                      float minWidth, float maxWidth, float minHeight,
+                                      float maxHeight, const std::vector<std::string> &views)
+{
+	if (!journal_active())
+		return;
+	std::string list = "[";
+	for (const std::string &view : views)
+		list += (list.size() > 1 ? "," : "") + view;
+	list += "]";
+	const std::string limits = "[" + json_number(minWidth) + "," + json_number(maxWidth) + "," +
+	                           json_number(minHeight) + "," + json_number(maxHeight) + "]";
+	journal_write(JsonLine("window-shown")
+	                  .string("title", title)
+	                  .raw("frame", json_rect(frame.left, frame.top, frame.right, frame.bottom))
+	                  .number("type", type)
+	                  .number("flags", flags)
+	                  .raw("limits", limits)
+	                  .raw("views", list));
+}
+
+void be_standin::journal_window_closed(const char *title)
+{
+	if (journal_active())
+		journal_write(JsonLine("window-closed").string("title", title));
+}
+
+void be_standin::journal_activate(const char *title)
+{
+	if (journal_active())
+		journal_write(JsonLine("activate").string("title", title));
+}
+
+void be_standin::journal_alert(const char *title, const char *text,
+                               const std::vector<std::string> &buttons, int32 width, int32 type,
+                               int32 answer)
+{
+	if (!journal_active())
+		return;
+	std::string list = "[";
+	for (size_t i = 0; i < buttons.size(); i++)
+		list += (i > 0 ? "," : "") + json_string(buttons[i].c_str());
+	list += "]";
+	journal_write(JsonLine("alert")
+	                  .string("title", title)
+	                  .string("text", text)
+	                  .raw("buttons", list)
+	                  .number("width", width)
+	                  .number("type", type)
+	                  .number("answer", answer));
+}
+
+void be_standin::journal_bar(const char *label, float value, float max, const char *trailing)
+{
+	if (journal_active())
+		journal_write(JsonLine("bar")
+		                  .string("label", label)
+		                  .number("value", value)
+		                  .number("max", max)
+		                  .string("trailing", trailing));
+}
+
+void be_standin::journal_text(const char *label, const char *text)
+{
+	if (journal_active())
+		journal_write(JsonLine("text").string("label", label).string("text", text));
 }
 
 void be_standin::reset_journal()

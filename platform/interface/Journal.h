@@ -12,9 +12,11 @@
 #ifndef _JOURNAL_H
 #define _JOURNAL_H
 
+#include <Rect.h>
 #include <SupportDefs.h>
 
 #include <string>
+#include <vector>
 
 namespace be_standin
 {
@@ -54,6 +56,18 @@ bool journal_active();
 // Appends the line, whole, and flushes it; safe from any thread.
 void journal_write(const JsonObject &line);
 void reset_journal();
+
+// One function per event of the journal; each writes nothing while no journal is active.
+// views: the views' own descriptions, in the order of the tree.
+void journal_window_shown(const char *title, BRect frame, int32 type, uint32 flags, float minWidth,
+                          float maxWidth, float minHeight, float maxHeight,
+                          const std::vector<std::string> &views);
+void journal_window_closed(const char *title);
+void journal_activate(const char *title);
+void journal_alert(const char *title, const char *text, const std::vector<std::string> &buttons,
+                   int32 width, int32 type, int32 answer);
+void journal_bar(const char *label, float value, float max, const char *trailing);
+void journal_text(const char *label, const char *text);
 
 } // namespace be_standin
 

@@ -4,6 +4,7 @@
 
 #include "Display.h"
 #include "InterfaceState.h"
+#include "Terminal.h"
 
 #include <PlatformTesting.h>
 
@@ -41,8 +42,8 @@ void read_environment(ScreenSize &s)
 	int height = 0;
 	char rest = '\0';
 	if (sscanf(text, "%dx%d%c", &width, &height, &rest) != 2 || width <= 0 || height <= 0) {
-		fprintf(stderr, "BE_SCREEN=%s is not WIDTHxHEIGHT; the screen is %dx%d\n", text,
-		        static_cast<int>(s.width), static_cast<int>(s.height));
+		be_standin::tell(std::string("BE_SCREEN=") + text + " is not WIDTHxHEIGHT; the screen is " +
+		                 std::to_string(s.width) + "x" + std::to_string(s.height));
 		return;
 	}
 	s.width = width;

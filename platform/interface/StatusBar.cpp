@@ -102,12 +102,8 @@ void BStatusBar::_Changed()
 	BWindow *window = Window();
 	if (window == NULL)
 		return;
-	if (window->_Shown() && be_standin::journal_active())
-		be_standin::journal_write(be_standin::JsonLine("bar")
-		                              .string("label", fLabel)
-		                              .number("value", fValue)
-		                              .number("max", fMax)
-		                              .string("trailing", fTrailingText));
+	if (window->_Shown())
+		be_standin::journal_bar(fLabel, fValue, fMax, fTrailingText);
 	window->_ContentChanged();
 }
 

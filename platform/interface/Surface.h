@@ -29,6 +29,10 @@ public:
 	// A sunken bar with the part fraction (0 to 1) of it filled with fill from the left.
 	virtual void drawBar(BRect bar, float fraction, rgb_color fill) = 0;
 
+	// Shapes of the alerts' icons: the ellipse inside oval, the polygon of count corners.
+	virtual void fillEllipse(BRect oval, rgb_color color) = 0;
+	virtual void fillPolygon(const BPoint *corners, int32 count, rgb_color color) = 0;
+
 	virtual float textWidth(const char *text) = 0;
 	virtual float lineHeight() = 0;
 };

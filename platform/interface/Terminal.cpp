@@ -4,10 +4,13 @@
 #include "PlainFont.h"
 #include "Utf8.h"
 
+#include <StopRequest.h>
+
 #include <algorithm>
 #include <errno.h>
 #include <math.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -196,10 +199,45 @@ void be_standin::terminal_write(const std::string &text)
 	write_all(text);
 }
 
+std::string be_standin::indented_lines(const std::string &text, const char *indent)
+{
+	std::string out = indent;
+	for (char c : text) {
+		out += c;
+		if (c == '\n')
+			out += indent;
+	}
+	while (!out.empty() && (out.back() == ' ' || out.back() == '\n'))
+		out.pop_back();
+	return out + "\n";
+}
+
+std::string be_standin::button_list(const std::vector<std::string> &buttons)
+{
+	std::string out;
+	for (size_t i = 0; i < buttons.size(); i++)
+		out += (i > 0 ? "  [" : "[") + std::to_string(i) + "] " + buttons[i];
+	return out;
+}
+
+void be_standin::tell(const std::string &text)
+{
+	terminal_write(std::string(program_invocation_short_name) + ": " + text + "\n");
+}
+
 bool be_standin::terminal_read_line(std::string &line)
 {
 	line.clear();
 	for (;;) {
+		// Asleep on the input and on a stop: a stop ends the line as the input's end does.
+		struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_descriptor(), POLLIN, 0}};
+		if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0) {
+			if (errno == EINTR)
+				continue;
+			return false;
+		}
+		if (waits[1].revents & POLLIN)
+			return false;
 		char c;
 		const ssize_t got = read(STDIN_FILENO, &c, 1);
 		if (got < 0 && errno == EINTR)
@@ -256,6 +294,20 @@ void be_standin::TerminalSurface::drawBar(BRect bar, float fraction, rgb_color f
 	                   std::string(static_cast<size_t>(cells - full), '.') + "]",
 	               false};
 	fPieces.push_back(piece);
+}
+
+// A box has no room for shapes.
+void be_standin::TerminalSurface::fillEllipse(BRect oval, rgb_color color)
+{
+	(void)oval;
+	(void)color;
+}
+
+void be_standin::TerminalSurface::fillPolygon(const BPoint *corners, int32 count, rgb_color color)
+{
+	(void)corners;
+	(void)count;
+	(void)color;
 }
 
 float be_standin::TerminalSurface::textWidth(const char *text)

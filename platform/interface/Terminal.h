@@ -23,7 +23,15 @@ void terminal_remove_box(const void *owner);
 
 // Writes text to standard error without splitting a box's drawing.
 void terminal_write(const std::string &text);
-// Reads one line of standard input, without its newline; false at the end of the input.
+// text as lines, each after indent, with no blank line at the end.
+std::string indented_lines(const std::string &text, const char *indent);
+// "[0] OK  [1] Cancel"
+std::string button_list(const std::vector<std::string> &buttons);
+
+// Writes a line of the stand-in's own to standard error, after the program's name.
+void tell(const std::string &text);
+// Reads one line of standard input, without its newline; false at the end of the input or once a
+// stop is asked for.
 bool terminal_read_line(std::string &line);
 
 // Lays out what the views of a window width units wide draw as rows of columns characters:
@@ -38,6 +46,8 @@ public:
 	void drawText(BRect line, const char *text, rgb_color color, bool alignRight) override;
 	void drawSunkenBox(BRect box, rgb_color fill) override;
 	void drawBar(BRect bar, float fraction, rgb_color fill) override;
+	void fillEllipse(BRect oval, rgb_color color) override;
+	void fillPolygon(const BPoint *corners, int32 count, rgb_color color) override;
 	float textWidth(const char *text) override;
 	float lineHeight() override;
 

@@ -52,9 +52,8 @@ void BTextControl::SetText(const char *text)
 	BWindow *window = Window();
 	if (window == NULL)
 		return;
-	if (window->_Shown() && be_standin::journal_active())
-		be_standin::journal_write(
-		    be_standin::JsonLine("text").string("label", Label()).string("text", fText));
+	if (window->_Shown())
+		be_standin::journal_text(Label(), fText);
 	window->_ContentChanged();
 }
 

@@ -2,7 +2,6 @@
 #include <Window.h>
 
 #include "Display.h"
-#include "DisplayWindow.h"
 #include "Journal.h"
 #include "Terminal.h"
 #include "Utf8.h"
@@ -23,17 +22,6 @@ namespace
 
 // Sizes above this are no limit at all.
 const float kNoLimit = 32768;
-
-std::atomic<uintptr_t> gNextBox{1};
-
-// How often a window on the display looks for its events and draws what changed: each change
-// is on screen within a frame, and changes that come faster are merged into one drawing.
-const bigtime_t kDisplayFrame = 16000;
-
-std::string json_rect(BRect r)
-{
-	return be_standin::json_rect(r.left, r.top, r.right, r.bottom);
-}
 
 // The views of a tree, depth first in the order they were added.
 void collect(BView *view, std::vector<BView *> &views)
@@ -61,12 +49,10 @@ struct BWindow::be_window_private : be_standin::WindowLook {
 	std::vector<BView *> children;
 	bool shown = false;
 	bool closing = false;
-	// The key of its box on the terminal; an address could be taken again by a later window.
-	const void *box = reinterpret_cast<const void *>(gNextBox.fetch_add(1));
 	// Where it is shown, chosen when it is first shown.
-	be_standin::DisplayKind kind = be_standin::kDisplayNone;
-	// On the X display: made on the window's thread at its first drawing.
-	std::unique_ptr<be_standin::DisplayWindow> display;
+	be_standin::DisplayBackend *backend = NULL;
+	// Made on the window's thread at its first drawing; none when it is not shown.
+	std::unique_ptr<be_standin::WindowPort> display;
 	bool displayFailed = false;
 	// Something changed since the window was last drawn.
 	std::atomic<bool> changed{true};
@@ -96,9 +82,8 @@ BWindow::~BWindow()
 	_EndLoopFromOutside();
 	fWindow->closing = true;
 	// Shown without a thread (none could be started): it closes here, as nobody else will say so.
-	if (fWindow->shown && Thread() < 0 && be_standin::journal_active())
-		be_standin::journal_write(
-		    be_standin::JsonLine("window-closed").string("title", fWindow->title.c_str()));
+	if (fWindow->shown && Thread() < 0)
+		be_standin::journal_window_closed(fWindow->title.c_str());
 	std::vector<BView *> children;
 	children.swap(fWindow->children);
 	for (BView *view : children) {
@@ -121,46 +106,24 @@ void BWindow::Show()
 		std::vector<BView *> views;
 		for (BView *view : w->children)
 			collect(view, views);
-		std::string list = "[";
+		std::vector<std::string> described;
 		for (BView *view : views) {
 			be_standin::JsonObject entry;
 			view->_Describe(entry);
-			if (list.size() > 1)
-				list += ",";
-			list += entry.text();
+			described.push_back(entry.text());
 		}
-		list += "]";
-		const std::string limits = "[" + be_standin::json_number(w->minWidth) + "," +
-		                           be_standin::json_number(w->maxWidth) + "," +
-		                           be_standin::json_number(w->minHeight) + "," +
-		                           be_standin::json_number(w->maxHeight) + "]";
-		be_standin::journal_write(be_standin::JsonLine("window-shown")
-		                              .string("title", w->title.c_str())
-		                              .raw("frame", json_rect(w->frame))
-		                              .number("type", w->type)
-		                              .number("flags", w->flags)
-		                              .raw("limits", limits)
-		                              .raw("views", list));
+		be_standin::journal_window_shown(w->title.c_str(), w->frame, w->type, w->flags, w->minWidth,
+		                                 w->maxWidth, w->minHeight, w->maxHeight, described);
 	}
 	{
 		be_looper_private *p = fPrivate;
 		std::lock_guard<std::mutex> guard(p->mutex);
-		w->kind = be_standin::display_kind();
+		w->backend = &be_standin::display_backend();
 		p->draw = [this] { _Draw(); };
-		if (w->kind == be_standin::kDisplayX11) {
-			p->drawInterval = kDisplayFrame;
-			p->dirty = true;
-		} else {
-			p->dirty = be_standin::draws_on_terminal();
-		}
+		p->drawInterval = w->backend->frameInterval();
+		p->dirty = w->backend->showsWindows();
 		const std::string title = w->title;
-		const void *box = w->box;
-		p->ended = [title, box] {
-			be_standin::terminal_remove_box(box);
-			if (be_standin::journal_active())
-				be_standin::journal_write(
-				    be_standin::JsonLine("window-closed").string("title", title.c_str()));
-		};
+		p->ended = [title] { be_standin::journal_window_closed(title.c_str()); };
 	}
 	Run();
 }
@@ -259,14 +222,17 @@ void BWindow::Activate(bool active)
 {
 	if (!active)
 		return;
-	// Its thread reads the count while it draws.
+	// Its thread reads the count and its port while it draws. Brought to the front here, the
+	// window is in front before anything that comes next, such as an alert that must get the
+	// focus after it; else its thread does it.
 	Lock();
-	fWindow->activations++;
-	_ContentChanged();
+	be_window_private *w = fWindow;
+	if (!w->display || !w->backend->activate(*w->display)) {
+		w->activations++;
+		_ContentChanged();
+	}
 	Unlock();
-	if (be_standin::journal_active())
-		be_standin::journal_write(
-		    be_standin::JsonLine("activate").string("title", fWindow->title.c_str()));
+	be_standin::journal_activate(fWindow->title.c_str());
 }
 
 const char *BWindow::Title() const
@@ -294,7 +260,7 @@ void BWindow::_ContentChanged()
 	be_window_private *w = fWindow;
 	if (!w->shown || w->closing)
 		return;
-	if (w->kind != be_standin::kDisplayX11 && !be_standin::draws_on_terminal())
+	if (w->backend == NULL || !w->backend->showsWindows())
 		return;
 	w->changed = true;
 	be_looper_private *p = fPrivate;
@@ -302,7 +268,7 @@ void BWindow::_ContentChanged()
 	if (!p->running || p->quitting)
 		return;
 	p->dirty = true;
-	p->wake.notify_all();
+	p->notify();
 }
 
 void BWindow::_DrawViews(be_standin::Surface &surface)
@@ -312,22 +278,13 @@ void BWindow::_DrawViews(be_standin::Surface &surface)
 		draw_tree(view, surface, 0, 0);
 }
 
-// Runs on the window's thread with the window locked.
+// Runs on the window's thread with the window locked: takes the display's events and draws what
+// changed.
 void BWindow::_Draw()
-{
-	if (fWindow->kind == be_standin::kDisplayX11)
-		_DrawOnDisplay();
-	else
-		_DrawOnTerminal();
-}
-
-// Takes the display's events and draws what changed; then asks to be called again a frame later,
-// as the loop waits only for its own messages.
-void BWindow::_DrawOnDisplay()
 {
 	be_window_private *w = fWindow;
 	if (!w->display && !w->displayFailed) {
-		w->display.reset(be_standin::DisplayWindow::open(*w));
+		w->display.reset(w->backend->openWindow(*w));
 		w->displayFailed = !w->display;
 	}
 	if (!w->display)
@@ -337,40 +294,38 @@ void BWindow::_DrawOnDisplay()
 	float height = 0;
 	bool closeAsked = false;
 	const bool again = w->display->takeEvents(resized, width, height, closeAsked);
+	if (w->display->gone()) {
+		// The server ended, the connection was killed or the window destroyed: the run goes on
+		// without showing it.
+		be_standin::tell("the window \"" + be_standin::printable_text(w->title.c_str()) +
+		                 "\" is no longer on the X display; the run goes on without it");
+		w->display.reset();
+		w->displayFailed = true;
+		be_looper_private *p = fPrivate;
+		std::lock_guard<std::mutex> guard(p->mutex);
+		p->waitFd = -1;
+		return;
+	}
 	if (resized)
 		ResizeTo(width, height);
 	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
 		PostMessage(B_QUIT_REQUESTED);
 	w->display->apply(*w);
-	if (w->changed.exchange(false) || again)
-		w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
+	bool later = false;
+	if (w->changed.exchange(false) || again) {
+		later = !w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
+		// Not taken now: drawn again a frame later, until the display takes it or is gone.
+		if (later)
+			w->changed = true;
+	}
+	// From now on the loop sleeps until the display has something to say, besides its queue;
+	// events already read need no wake.
 	be_looper_private *p = fPrivate;
 	std::lock_guard<std::mutex> guard(p->mutex);
-	if (!p->quitting)
+	const int descriptor = w->display->descriptor();
+	if (descriptor >= 0 && p->waitFd < 0)
+		p->wakeByDescriptor();
+	p->waitFd = descriptor;
+	if (!p->quitting && (later || w->display->pending()))
 		p->dirty = true;
-}
-
-// The box of the window's title and of the rows its views draw.
-void BWindow::_DrawOnTerminal()
-{
-	be_window_private *w = fWindow;
-	if (!be_standin::draws_on_terminal()) {
-		be_standin::terminal_remove_box(w->box);
-		return;
-	}
-	const int width = std::max(24, std::min(be_standin::terminal_columns() - 1, 78));
-	const int inner = width - 4;
-	be_standin::TerminalSurface surface(Bounds().Width() + 1, inner);
-	_DrawViews(surface);
-	std::vector<std::string> lines;
-	std::string top = "+- " + be_standin::printable_text(w->title.c_str(), inner - 2) + " ";
-	top += std::string(static_cast<size_t>(width) - 1 -
-	                       be_standin::utf8_characters(top.c_str(), top.size()),
-	                   '-') +
-	       "+";
-	lines.push_back(top);
-	for (const std::string &row : surface.rows())
-		lines.push_back("| " + row + " |");
-	lines.push_back("+" + std::string(static_cast<size_t>(width) - 2, '-') + "+");
-	be_standin::terminal_show_box(w->box, lines);
 }

@@ -55,8 +55,6 @@ public:
 
 private:
 	void _Draw();
-	void _DrawOnDisplay();
-	void _DrawOnTerminal();
 
 	friend class BView;
 	struct be_window_private;

@@ -597,9 +597,9 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 TEST_F(Host, NoLibraryIsLookedForInTheWorkingFolder)
 {
 	const std::vector<std::string> libraries = {
-	    "libbe.so",    "libroot.so",     "libtracker.so",   "libtextencoding.so", "libnet.so",
-	    "libc.so.6",   "libstdc++.so.6", "libgcc_s.so.1",   "libm.so.6",          "libX11.so.6",
-	    "libXft.so.2", "libexpat.so.1",  "libXrender.so.1", "libfontconfig.so.1"};
+	    "libbe.so",    "libbe_x11.so", "libroot.so",     "libtracker.so",   "libtextencoding.so",
+	    "libnet.so",   "libc.so.6",    "libstdc++.so.6", "libgcc_s.so.1",   "libm.so.6",
+	    "libX11.so.6", "libXft.so.2",  "libexpat.so.1",  "libXrender.so.1", "libfontconfig.so.1"};
 	for (const std::string &name : libraries)
 		scratch::writeFile(fWork + "/" + name, "not a library\n");
 	const Result listed = run({TRACKER_HOST, "--list"});
@@ -609,7 +609,7 @@ TEST_F(Host, NoLibraryIsLookedForInTheWorkingFolder)
 
 	std::vector<std::string> files = {TRACKER_HOST};
 	files.insert(files.end(), std::begin(kImages), std::end(kImages));
-	for (const char *lib : {"libbe.so", "libroot.so", "libtracker.so"})
+	for (const char *lib : {"libbe.so", "libbe_x11.so", "libroot.so", "libtracker.so"})
 		files.push_back(std::string(BUILD_LIB_DIR) + "/" + lib);
 	for (const std::string &file : files) {
 		const std::string dynamic = tool(std::string(READELF) + " -d '" + file + "'");
@@ -620,6 +620,25 @@ TEST_F(Host, NoLibraryIsLookedForInTheWorkingFolder)
 		            runpath.back() != ':')
 		    << file << ": " << runpath;
 	}
+}
+
+// Only the X11 module, beside libbe, needs the X libraries: the host, the stand-in and the images
+// start without them.
+TEST_F(Host, OnlyTheX11ModuleNeedsTheXLibraries)
+{
+	for (const std::string &program : {std::string(TRACKER_HOST), std::string(TEST_ADDON),
+	                                   std::string(BUILD_LIB_DIR) + "/libbe.so"}) {
+		SCOPED_TRACE(program);
+		const std::string loaded = tool("ldd '" + program + "'");
+		EXPECT_NE(loaded.find("libroot.so"), std::string::npos) << loaded;
+		for (const char *x : {"libX11", "libXft", "libfontconfig", "libfreetype", "libxcb"})
+			EXPECT_EQ(loaded.find(x), std::string::npos) << loaded;
+	}
+	const std::string module =
+	    tool(std::string(READELF) + " -d '" + BUILD_LIB_DIR + "/libbe_x11.so'");
+	for (const char *needed : {"libX11.so", "libXft.so", "libbe.so"})
+		EXPECT_NE(module.find(std::string("Shared library: [") + needed), std::string::npos)
+		    << module;
 }
 
 TEST_F(Host, InstalledImageRunsLoadsAndIsListed)

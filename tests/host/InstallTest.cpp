@@ -54,8 +54,12 @@ Result run(const std::vector<std::string> &argv, const std::string &folder,
 	for (char **e = environ; *e != nullptr; e++) {
 		const std::string setting = *e;
 		const std::string name = setting.substr(0, setting.find('='));
-		if (name == "PATH" || name == "TMPDIR" || name == "TZ" ||
-		    name.find("SAN_OPTIONS") != std::string::npos)
+		// A setting given wins: a shell takes the last of two of one name, getenv the first.
+		const bool given = std::any_of(settings.begin(), settings.end(), [&](const std::string &s) {
+			return s.rfind(name + "=", 0) == 0;
+		});
+		if (!given && (name == "PATH" || name == "TMPDIR" || name == "TZ" ||
+		               name.find("SAN_OPTIONS") != std::string::npos))
 			environment.push_back(setting);
 	}
 	std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
@@ -405,6 +409,42 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 		    scratch::readFile(sPrefix + "/share/nemo/actions/" + variant.nemo);
 		EXPECT_EQ(shellWords(keyValue(action, "Nemo Action", "Exec"))[0], fHost) << action;
 	}
+}
+
+// The X libraries come only with the X display's module: an install without it still archives,
+// on no display, and says once why there is no X display.
+TEST_F(Installed, WithoutTheX11ModuleThereIsNoXDisplaySaidOnce)
+{
+	const std::string copy = fRoot + "/copy";
+	ASSERT_EQ(::mkdir(copy.c_str(), 0755), 0);
+	const Result copied =
+	    run({onPath("cp"), "-a", sPrefix + "/bin", sPrefix + "/lib", copy}, "/", {});
+	ASSERT_EQ(copied.status, 0) << copied.out;
+	ASSERT_EQ(::unlink((copy + "/lib/packlet/libbe_x11.so").c_str()), 0);
+	scratch::writeFile(fRoot + "/notes", "notes\n");
+	scratch::writeFile(fRoot + "/other", "other\n");
+	scratch::writeFile(fRoot + "/broken", "broken\n");
+	// A failed archive's alert and the summary ask for the display too.
+	ASSERT_EQ(::mkdir((fRoot + "/tools").c_str(), 0755), 0);
+	scratch::writeFile(fRoot + "/tools/zip",
+	                   "#!/bin/sh\ncase \"$*\" in *broken*) exit 1;; esac\nexec " + onPath("zip") +
+	                       " \"$@\"\n",
+	                   0755);
+	const char *path = getenv("PATH");
+	const std::vector<std::string> display = {"DISPLAY=:65000", "BE_DISPLAY=", "BE_ALERT_ANSWERS=",
+	                                          "PATH=" + fRoot + "/tools:" + (path ? path : "")};
+	const Result ran = run({copy + "/bin/tracker-host", "Packlet", "--files", "notes", "broken"},
+	                       fRoot, settings(display));
+	EXPECT_EQ(ran.status, 3) << ran.out;
+	EXPECT_TRUE(scratch::exists(fRoot + "/notes.zip")) << ran.out;
+	EXPECT_EQ(count(ran.out, "there is no X display without the module"), 1u) << ran.out;
+	EXPECT_NE(ran.out.find("libbe_x11.so"), std::string::npos) << ran.out;
+
+	const std::vector<std::string> asked = {"DISPLAY=:65000", "BE_DISPLAY=x11"};
+	const Result x11 =
+	    run({copy + "/bin/tracker-host", "Packlet", "--files", "other"}, fRoot, settings(asked));
+	EXPECT_EQ(x11.status, 1) << x11.out;
+	EXPECT_NE(x11.out.find("windows on X11 were asked for"), std::string::npos) << x11.out;
 }
 
 // What the manifest names is what an uninstall removes: every file the install laid out.

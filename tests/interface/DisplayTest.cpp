@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Screen.h>
 #include <StatusBar.h>
+#include <StopRequest.h>
 #include <StringView.h>
 #include <TextControl.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <sstream>
 #include <thread>
 
 namespace
@@ -143,16 +145,7 @@ protected:
 		InterfaceTest::TearDown();
 	}
 
-	// Waits until until() holds; the deadline only keeps a broken display from hanging the test.
-	bool eventually(const std::function<bool()> &until)
-	{
-		for (int turn = 0; turn < 500; turn++) {
-			if (until())
-				return true;
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return until();
-	}
+	bool eventually(const std::function<bool()> &until) { return xserver::eventually(until); }
 
 	// The viewable top-level window named name, 0 while there is none.
 	::Window topLevel(const std::string &name)
@@ -270,6 +263,58 @@ TEST_F(DisplayTest, TheWindowManagerIsToldTheFrameTheTitleTheLimitsAndTheFlags)
 
 	ASSERT_EQ(quitAndWait(s.window), B_OK);
 	EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; })) << "gone once it quits";
+}
+
+// The window manager shows a title without control characters (the journal keeps it exact), and
+// learns whose window it is: the program, its product word, its process, and an icon.
+TEST_F(DisplayTest, EachWindowAndAlertSaysWhoseItIs)
+{
+	startJournal();
+	Shown s = makeShown("Line one\nTab\there\n", BRect(100, 120, 380, 240));
+	s.window->Show();
+	std::future<int32> answer = std::async(
+	    std::launch::async, [] { return (new BAlert("Packlet Error :\n", "Asked?", "OK"))->Go(); });
+	for (const char *shown : {"Line one Tab here", "Packlet Error :"}) {
+		SCOPED_TRACE(shown);
+		const ::Window window = waitForWindow(shown);
+		ASSERT_NE(window, 0u);
+		XClassHint hint = {};
+		ASSERT_TRUE(XGetClassHint(fDisplay, window, &hint));
+		EXPECT_STREQ(hint.res_name, program_invocation_short_name);
+		// No add-on image is loaded here: the program's name is the product word too.
+		EXPECT_STREQ(hint.res_class, program_invocation_short_name);
+		XFree(hint.res_name);
+		XFree(hint.res_class);
+		for (const char *property : {"_NET_WM_PID", "_NET_WM_ICON"}) {
+			Atom type;
+			int format;
+			unsigned long items, after;
+			unsigned char *data = nullptr;
+			ASSERT_EQ(XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property, False),
+			                             0, 100000, False, XA_CARDINAL, &type, &format, &items,
+			                             &after, &data),
+			          Success);
+			ASSERT_NE(data, nullptr) << property;
+			const long *values = reinterpret_cast<long *>(data);
+			if (std::string(property) == "_NET_WM_PID") {
+				EXPECT_EQ(values[0], getpid());
+			} else {
+				ASSERT_GE(items, 2u);
+				EXPECT_EQ(items, 2 + static_cast<unsigned long>(values[0] * values[1]));
+				EXPECT_GE(values[0], 16);
+			}
+			XFree(data);
+		}
+	}
+	press(XK_Return, true);
+	press(XK_Return, false);
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 0);
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
+	const std::vector<json::Value> shownEvents = events("window-shown");
+	ASSERT_EQ(shownEvents.size(), 1u);
+	EXPECT_EQ(shownEvents[0]["title"].str(), "Line one\nTab\there\n");
+	EXPECT_EQ(events("alert")[0]["title"].str(), "Packlet Error :\n");
 }
 
 TEST_F(DisplayTest, TheViewsAreDrawnAndTheBarFillsWithTheValue)
@@ -594,6 +639,69 @@ TEST_F(DisplayTest, AnAlertThatCannotReachTheDisplaySaysSo)
 	          std::string::npos)
 	    << said;
 	EXPECT_NE(said.find("answer: 0 (No)"), std::string::npos) << said;
+}
+
+// A stop asked for while an alert waits for a person answers it at once with its first button,
+// written to standard error as with nobody to ask.
+TEST_F(DisplayTest, AStopAnswersAWaitingAlertWithItsFirstButton)
+{
+	const std::string errors = fFolder / "stderr";
+	int32 answer = -1;
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		std::future<int32> asked = std::async(std::launch::async, [] {
+			return (new BAlert("Stopped Alert", "Asked?", "No", "Yes"))->Go();
+		});
+		ASSERT_NE(waitForWindow("Stopped Alert"), 0u);
+		be_standin::request_stop(SIGTERM);
+		const bool ended = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		be_standin::clear_stop();
+		ASSERT_TRUE(ended);
+		answer = asked.get();
+	}
+	EXPECT_EQ(answer, 0);
+	EXPECT_TRUE(eventually([&] { return topLevel("Stopped Alert") == 0; }));
+	const std::string said = scratch::readFile(errors);
+	EXPECT_NE(said.find("answer: 0 (No), from nobody to ask"), std::string::npos) << said;
+	EXPECT_NE(said.find("note: a stop was asked for"), std::string::npos) << said;
+}
+
+// The processor time that the other threads of this process took, in clock ticks.
+long otherThreadsTicks()
+{
+	long total = 0;
+	const std::string me = std::to_string(gettid());
+	for (const std::string &task : scratch::listFolder("/proc/self/task")) {
+		if (task == me)
+			continue;
+		// The fields after the name in parentheses: utime and stime are the 12th and 13th.
+		const std::string stat = scratch::readFile("/proc/self/task/" + task + "/stat");
+		std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+		std::string field;
+		for (int i = 1; i <= 13 && fields >> field; i++)
+			if (i >= 12)
+				total += std::stol(field);
+	}
+	return total;
+}
+
+// A shown window sleeps on its connection and its queue; a stop wakes it once, and it does not
+// keep waking on the stop's descriptor, which stays readable.
+TEST_F(DisplayTest, AStopDoesNotKeepAShownWindowAwake)
+{
+	Shown s = makeShown("Sleeping Window", BRect(100, 100, 380, 220));
+	s.window->Show();
+	ASSERT_NE(waitForWindow("Sleeping Window"), 0u);
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	be_standin::request_stop(SIGTERM);
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	const long before = otherThreadsTicks();
+	std::this_thread::sleep_for(std::chrono::milliseconds(500));
+	const long spent = otherThreadsTicks() - before;
+	be_standin::clear_stop();
+	// A loop on the descriptor would take the whole half second, 50 ticks.
+	EXPECT_LT(spent, 10);
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
 }
 
 TEST_F(DisplayTest, ScriptedAnswersComeBeforeTheDisplay)

@@ -1,9 +1,12 @@
 // Drawing on the terminal: a shown window appears on a terminal as a box, and never anywhere else.
 #include "InterfaceFixture.h"
 
+#include <Alert.h>
 #include <StatusBar.h>
+#include <StopRequest.h>
 #include <TextControl.h>
 
+#include <future>
 #include <poll.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -244,6 +247,32 @@ TEST_F(Terminal, APersonAtTheTerminalChoosesTheButton)
 	std::vector<json::Value> alerts = events("alert");
 	ASSERT_EQ(alerts.size(), 1u);
 	EXPECT_EQ(alerts[0]["answer"].num(), 2);
+}
+
+// A stop asked for while a person is asked at the terminal ends the question at once: the first
+// button, told on the terminal as an answer nobody gave.
+TEST_F(Terminal, AStopEndsTheQuestionWithTheFirstButton)
+{
+	Pty pty;
+	ASSERT_TRUE(pty.ok());
+	int32 answer = -1;
+	{
+		Redirect input(STDIN_FILENO, pty.slave());
+		Redirect onTerminal(STDERR_FILENO, pty.slave());
+		std::future<int32> asked = std::async(std::launch::async, [] {
+			return (new BAlert("Stopped", "Which one?", "A", "B"))->Go();
+		});
+		EXPECT_TRUE(pty.waitFor("Choose a button")) << pty.seen();
+		be_standin::request_stop(SIGTERM);
+		const bool ended = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		be_standin::clear_stop();
+		ASSERT_TRUE(ended) << pty.seen();
+		answer = asked.get();
+	}
+	EXPECT_EQ(answer, 0);
+	pty.drain(0);
+	EXPECT_NE(pty.seen().find("note: a stop was asked for; taking 0"), std::string::npos)
+	    << pty.seen();
 }
 
 } // namespace

@@ -4,19 +4,35 @@
 
 #include <X11/Xlib.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace xserver
 {
 
-// Xvfb at width x height x 24, started at the first use in a process and ended with it.
+// Waits until until() holds; the deadline of five seconds only keeps a broken display from
+// hanging the test.
+inline bool eventually(const std::function<bool()> &until)
+{
+	for (int turn = 0; turn < 500; turn++) {
+		if (until())
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return until();
+}
+
+// Xvfb at width x height x 24: one shared by a test process from its first use to its end, or a
+// private one that a test may stop or end.
 class Server
 {
 public:
@@ -25,6 +41,8 @@ public:
 		static Server server;
 		return server;
 	}
+	Server(const Server &) = delete;
+	Server &operator=(const Server &) = delete;
 	// ":N" once the server runs; empty when it could not start, with why in error().
 	const std::string &name() const { return fName; }
 	const std::string &error() const { return fError; }
@@ -32,15 +50,25 @@ public:
 	static const int kWidth = 1280;
 	static const int kHeight = 1024;
 
-	~Server()
+	~Server() { end(); }
+
+	// Sends signal to the server (SIGSTOP freezes it, SIGCONT thaws it).
+	void signal(int number)
+	{
+		if (fPid > 0)
+			kill(fPid, number);
+	}
+	// Ends the server, frozen or not, and waits for it.
+	void end()
 	{
 		if (fPid > 0) {
 			kill(fPid, SIGTERM);
+			kill(fPid, SIGCONT);
 			waitpid(fPid, nullptr, 0);
+			fPid = -1;
 		}
 	}
 
-private:
 	Server()
 	{
 		int ready[2];
@@ -98,6 +126,7 @@ private:
 		fName = ":" + number;
 	}
 
+private:
 	pid_t fPid = -1;
 	std::string fName;
 	std::string fError;

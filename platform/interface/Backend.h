@@ -1,0 +1,109 @@
+// The one seam between the interface kit and a display that draws its windows and asks its
+// alerts; the X11 display is a module of its own, loaded only when windows go there.
+#ifndef _BACKEND_H
+#define _BACKEND_H
+
+#include "Surface.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace be_standin
+{
+
+// What the window manager is told of a window.
+struct WindowLook {
+	std::string title;
+	BRect frame;
+	float minWidth;
+	float maxWidth;
+	float minHeight;
+	float maxHeight;
+	uint32 flags;
+	bool dialog;
+	// Counts the times it was brought to the front.
+	uint32 activations;
+};
+
+// How an alert was answered: the button's index, and who or what chose it.
+struct AlertAnswer {
+	int32 index = 0;
+	bool inPerson = false;
+	std::string source = "nobody to ask, the first button";
+	// Why nobody answered where a person could have.
+	std::string note;
+};
+
+// What an alert shows.
+struct AlertLook {
+	std::string title;
+	std::string text;
+	std::vector<std::string> buttons;
+	int32 width; // a button_width
+	int32 type;  // an alert_type
+};
+
+// A shown window on the display, made and used only on its BWindow's own thread.
+class WindowPort
+{
+public:
+	virtual ~WindowPort() {}
+
+	// Takes the events that are waiting; true when the window must be drawn again. A size that
+	// the person gave the window sets resized and comes back as a frame's width and height;
+	// closeAsked tells of a click on its close box.
+	virtual bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) = 0;
+	// Tells the display and the window manager what changed since the last time.
+	virtual void apply(const WindowLook &look) = 0;
+	// Draws the whole window through drawing and shows it at once; false when the display cannot
+	// take it now (a server that does not read), so that it is tried again later.
+	virtual bool paint(const std::function<void(Surface &)> &drawing) = 0;
+	// The connection broke or someone else destroyed the window: it is shown no more.
+	virtual bool gone() const = 0;
+	// A descriptor that is readable when the display has something to say (-1: none); and
+	// whether events were already read from it.
+	virtual int descriptor() const = 0;
+	virtual bool pending() const = 0;
+};
+
+// The display that windows are shown on, with what it says of its screen, keys and font.
+class DisplayBackend
+{
+public:
+	virtual ~DisplayBackend() {}
+
+	// Whether windows are drawn at all now; changes to a window that is not drawn cost nothing.
+	virtual bool showsWindows() = 0;
+	// The shortest time between two drawings of a window, in microseconds: changes that come
+	// faster are drawn together.
+	virtual int64 frameInterval() = 0;
+	// NULL when the window is not shown (with a word on standard error when it should be).
+	virtual WindowPort *openWindow(const WindowLook &look) = 0;
+	// Brings port's window to the front at once, from any thread, the window being locked; false
+	// when that must wait for the window's own thread.
+	virtual bool activate(WindowPort &port) = 0;
+	// Shows the alert and waits for a person's answer; answer keeps the first button, with a
+	// note, when the display failed the alert, nobody can answer, or a stop was asked for.
+	virtual void ask(const AlertLook &alert, AlertAnswer &answer) = 0;
+
+	virtual bool screenSize(int32 &width, int32 &height) = 0;
+	// The modifier keys held, as the platform's B_*_KEY bits.
+	virtual uint32 modifiers() = 0;
+	// The one place that measures text for the display: the views' font.
+	virtual float textWidth(const char *text, int32 length) = 0;
+	virtual float lineHeight() = 0;
+	virtual float ascent() = 0;
+};
+
+// Windows shown nowhere; alerts take their first button; the plain font's measures.
+DisplayBackend &no_display();
+// Windows as boxes at the bottom of the terminal on standard error, alerts asked there.
+DisplayBackend &terminal_display();
+
+} // namespace be_standin
+
+// The X11 module's one entry: its backend when a server at DISPLAY answers, else NULL.
+extern "C" be_standin::DisplayBackend *be_x11_open();
+
+#endif

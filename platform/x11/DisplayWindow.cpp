@@ -1,0 +1,318 @@
+// A BWindow on the X display: its hints, its exposure and size events, and drawing off screen.
+#include "DisplayWindow.h"
+
+#include "Terminal.h"
+#include "Utf8.h"
+#include "XSupport.h"
+
+#include <InterfaceDefs.h>
+#include <OS.h>
+
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <memory>
+#include <poll.h>
+
+namespace
+{
+
+// A frame's size in pixels: a width of right minus left covers one pixel more.
+int span(float from, float to)
+{
+	const int size = be_standin::pixels(to) - be_standin::pixels(from) + 1;
+	return size > 0 ? size : 1;
+}
+
+} // namespace
+
+struct be_standin::DisplayWindow::Private {
+	Connection connection;
+	::Window window = 0;
+	XftFont *font = NULL;
+	Pixmap buffer = 0;
+	int bufferWidth = 0;
+	int bufferHeight = 0;
+	// Made with the first buffer, kept for the window's life: a new size changes only the buffer.
+	std::unique_ptr<XSurface> surface;
+	// What the server has now, so that only changes go out.
+	WindowLook applied;
+	int width = 0;
+	int height = 0;
+	bool destroyed = false; // by someone else
+	// The server stopped reading what the window sends: it is frozen, and nothing more is sent.
+	bool frozen = false;
+	bigtime_t unwritableSince = 0;
+	// An alert's: its buttons as input windows named by their labels, and the answer once given.
+	bool alert = false;
+	std::vector<::Window> buttons;
+	::Window pressed = 0;
+	int32 answer = -1;
+};
+
+be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
+
+namespace
+{
+
+// A server that has not read what a window sent for this long is taken as frozen.
+const bigtime_t kFrozenAfter = 2000000;
+
+} // namespace
+
+bool be_standin::DisplayWindow::writable()
+{
+	Private *p = fPrivate;
+	struct pollfd waiter = {ConnectionNumber(p->connection.get()), POLLOUT, 0};
+	if (poll(&waiter, 1, 0) == 1 && (waiter.revents & POLLOUT) != 0) {
+		p->unwritableSince = 0;
+		return true;
+	}
+	const bigtime_t now = system_time();
+	if (p->unwritableSince == 0)
+		p->unwritableSince = now;
+	else if (now - p->unwritableSince > kFrozenAfter)
+		p->frozen = true;
+	return false;
+}
+
+be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look,
+                                                           const AlertLayout *alert)
+{
+	Connection connection = connect_to_display();
+	if (!connection) {
+		tell(std::string("cannot reach the X display for the ") + (alert ? "alert" : "window") +
+		     " \"" + printable_text(look.title.c_str()) + "\"");
+		return NULL;
+	}
+	Display *display = connection.get();
+	Private *p = new Private;
+	const int screen = DefaultScreen(display);
+	p->alert = alert != NULL;
+	p->width = span(look.frame.left, look.frame.right);
+	p->height = span(look.frame.top, look.frame.bottom);
+	XSetWindowAttributes attributes = {};
+	attributes.background_pixmap = None; // the whole window is drawn each time: no flicker
+	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0);
+	p->window = XCreateWindow(display, RootWindow(display, screen), pixels(look.frame.left),
+	                          pixels(look.frame.top), static_cast<unsigned>(p->width),
+	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
+	                          CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
+	p->font = open_view_font(display);
+	p->connection = std::move(connection);
+	DisplayWindow *window = new DisplayWindow(p);
+	p->applied = look;
+	name_window(display, p->window, look.title, look.dialog);
+	name_owner(display, p->window);
+	hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
+	          look.maxHeight);
+	hint_functions(display, p->window,
+	               (look.flags & B_NOT_RESIZABLE) == 0 &&
+	                   (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
+	                       (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
+	               (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
+	if (alert != NULL) {
+		for (size_t i = 0; i < alert->buttons.size(); i++) {
+			const BRect &r = alert->buttons[i];
+			XSetWindowAttributes input = {};
+			input.event_mask = ButtonPressMask | ButtonReleaseMask;
+			::Window button = XCreateWindow(display, p->window, pixels(r.left), pixels(r.top),
+			                                static_cast<unsigned>(span(r.left, r.right)),
+			                                static_cast<unsigned>(span(r.top, r.bottom)), 0, 0,
+			                                InputOnly, CopyFromParent, CWEventMask, &input);
+			XStoreName(display, button, alert->labels[i].c_str());
+			p->buttons.push_back(button);
+		}
+		XWMHints *hints = XAllocWMHints();
+		if (hints != NULL) {
+			hints->flags = InputHint;
+			hints->input = True;
+			XSetWMHints(display, p->window, hints);
+			XFree(hints);
+		}
+		XMapSubwindows(display, p->window);
+		XMapRaised(display, p->window);
+	} else {
+		XMapWindow(display, p->window);
+	}
+	// Asked now, while the server answers, so that bringing it to the front needs no answer.
+	XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+	XFlush(display);
+	return window;
+}
+
+be_standin::DisplayWindow::~DisplayWindow()
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	// A broken connection sends nothing: these only free what the program holds. Nor is anything
+	// flushed to a server that does not read: the connection's end frees it all the same.
+	p->surface.reset();
+	if (p->buffer != 0)
+		XFreePixmap(display, p->buffer);
+	if (!p->destroyed && !connection_broken(display))
+		XDestroyWindow(display, p->window);
+	if (!p->frozen && writable())
+		XFlush(display);
+	close_view_font(display, p->font);
+	delete p;
+}
+
+bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &height,
+                                           bool &closeAsked)
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	bool exposed = false;
+	if (gone())
+		return false;
+	// Reading only: a flush could wait on a server that does not read.
+	while (XEventsQueued(display, QueuedAfterReading) > 0) {
+		XEvent event;
+		XNextEvent(display, &event);
+		switch (event.type) {
+		case Expose:
+			exposed = true;
+			break;
+		case MapNotify:
+			// An alert takes the focus, even from a window brought to the front just before.
+			if (p->alert && event.xmap.window == p->window)
+				XSetInputFocus(display, p->window, RevertToParent, CurrentTime);
+			break;
+		case ConfigureNotify:
+			if (event.xconfigure.window == p->window &&
+			    (event.xconfigure.width != p->width || event.xconfigure.height != p->height)) {
+				p->width = event.xconfigure.width;
+				p->height = event.xconfigure.height;
+				resized = true;
+				exposed = true;
+			}
+			break;
+		case ClientMessage:
+			if (is_close_request(display, event))
+				closeAsked = true;
+			break;
+		case DestroyNotify:
+			if (event.xdestroywindow.window == p->window)
+				p->destroyed = true;
+			break;
+		case ButtonPress:
+			p->pressed = event.xbutton.window;
+			break;
+		case ButtonRelease:
+			// A click is a press and a release on the same button.
+			for (size_t i = 0; i < p->buttons.size(); i++)
+				if (p->buttons[i] == event.xbutton.window && p->buttons[i] == p->pressed)
+					p->answer = static_cast<int32>(i);
+			p->pressed = 0;
+			break;
+		case KeyPress: {
+			// Return takes the default button, the last; with no button any key answers.
+			const KeySym key = XLookupKeysym(&event.xkey, 0);
+			if (p->buttons.empty())
+				p->answer = 0;
+			else if (key == XK_Return || key == XK_KP_Enter)
+				p->answer = static_cast<int32>(p->buttons.size() - 1);
+			break;
+		}
+		default:
+			break;
+		}
+	}
+	width = static_cast<float>(p->width - 1);
+	height = static_cast<float>(p->height - 1);
+	return exposed;
+}
+
+void be_standin::DisplayWindow::apply(const WindowLook &look)
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	WindowLook &was = p->applied;
+	if (gone() || !writable())
+		return;
+	if (look.minWidth != was.minWidth || look.maxWidth != was.maxWidth ||
+	    look.minHeight != was.minHeight || look.maxHeight != was.maxHeight)
+		hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
+		          look.maxHeight);
+	const int width = span(look.frame.left, look.frame.right);
+	const int height = span(look.frame.top, look.frame.bottom);
+	if (look.frame.left != was.frame.left || look.frame.top != was.frame.top)
+		XMoveWindow(display, p->window, pixels(look.frame.left), pixels(look.frame.top));
+	if ((width != p->width || height != p->height) && look.frame != was.frame) {
+		XResizeWindow(display, p->window, static_cast<unsigned>(width),
+		              static_cast<unsigned>(height));
+		p->width = width;
+		p->height = height;
+	}
+	if (look.activations != was.activations)
+		bring_to_front(display, p->window);
+	was = look;
+	XFlush(display);
+}
+
+bool be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &drawing)
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	if (gone())
+		return true;
+	if (!writable())
+		return false;
+	if (p->buffer == 0 || p->bufferWidth != p->width || p->bufferHeight != p->height) {
+		if (p->buffer != 0)
+			XFreePixmap(display, p->buffer);
+		p->buffer = XCreatePixmap(
+		    display, p->window, static_cast<unsigned>(p->width), static_cast<unsigned>(p->height),
+		    static_cast<unsigned>(DefaultDepth(display, DefaultScreen(display))));
+		p->bufferWidth = p->width;
+		p->bufferHeight = p->height;
+		if (p->surface)
+			p->surface->retarget(p->buffer);
+		else
+			p->surface.reset(new XSurface(display, p->buffer, p->font));
+	}
+	drawing(*p->surface);
+	show();
+	return true;
+}
+
+void be_standin::DisplayWindow::show()
+{
+	Private *p = fPrivate;
+	if (!gone() && p->surface)
+		p->surface->show(p->window, p->width, p->height);
+}
+
+bool be_standin::DisplayWindow::answered(int32 &index) const
+{
+	index = fPrivate->answer;
+	return fPrivate->answer >= 0;
+}
+
+bool be_standin::DisplayWindow::gone() const
+{
+	Private *p = fPrivate;
+	return p->destroyed || p->frozen || connection_broken(p->connection.get()) ||
+	       resource_refused(p->connection.get(), p->window);
+}
+
+int be_standin::DisplayWindow::descriptor() const
+{
+	return ConnectionNumber(fPrivate->connection.get());
+}
+
+bool be_standin::DisplayWindow::pending() const
+{
+	return !gone() && XEventsQueued(fPrivate->connection.get(), QueuedAlready) > 0;
+}
+
+Display *be_standin::DisplayWindow::connection() const
+{
+	return fPrivate->connection.get();
+}
+
+::Window be_standin::DisplayWindow::handle() const
+{
+	return fPrivate->window;
+}

@@ -1,0 +1,48 @@
+// A window of the X display, made and used only on its BWindow's own thread, through its own
+// connection.
+#ifndef _DISPLAY_WINDOW_H
+#define _DISPLAY_WINDOW_H
+
+#include "AlertLayout.h"
+
+#include <X11/Xlib.h>
+
+namespace be_standin
+{
+
+class DisplayWindow : public WindowPort
+{
+public:
+	// NULL, with a word on standard error, when the server cannot be reached. With alert, the
+	// window is an alert's: its buttons take clicks, Return takes the last, and it takes the focus.
+	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL);
+	~DisplayWindow() override;
+
+	// What each call does is told in Backend.h.
+	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override;
+	void apply(const WindowLook &look) override;
+	bool paint(const std::function<void(Surface &)> &drawing) override;
+	bool gone() const override;
+	int descriptor() const override;
+	bool pending() const override;
+
+	// Shows again what was painted last, without drawing.
+	void show();
+	// An alert's answer, once a button was clicked or Return pressed.
+	bool answered(int32 &index) const;
+	Display *connection() const;
+	// The window on the server, the same for every connection.
+	::Window handle() const;
+
+private:
+	// The server reads what is sent; long unread, the window is taken as frozen.
+	bool writable();
+
+	struct Private;
+	explicit DisplayWindow(Private *p);
+	Private *fPrivate;
+};
+
+} // namespace be_standin
+
+#endif

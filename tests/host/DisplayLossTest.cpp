@@ -1,0 +1,446 @@
+// A run whose X display ends, breaks or freezes: every archive is still made, the alerts are
+// answered on standard error, and the host exits 0 within a bounded time.
+#include "Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include "../interface/XServer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace
+{
+
+const int kEntries = 300;
+
+// The real tool's path, for a stand-in that hands over to it.
+std::string realTool(const std::string &name)
+{
+	const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin";
+	size_t start = 0;
+	for (;;) {
+		const size_t end = path.find(':', start);
+		const std::string candidate = path.substr(start, end - start) + "/" + name;
+		if (access(candidate.c_str(), X_OK) == 0)
+			return candidate;
+		if (end == std::string::npos)
+			return name;
+		start = end + 1;
+	}
+}
+
+class DisplayLoss : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		if (fServer.name().empty()) {
+			if (getenv("BE_ALLOW_SKIP") != nullptr)
+				GTEST_SKIP() << fServer.error();
+			FAIL() << fServer.error() << "; set BE_ALLOW_SKIP=1 to skip the display tests";
+		}
+		scratch::makeFolder(fFolder / "work");
+		scratch::makeFolder(fFolder / "bin");
+		for (int i = 0; i < kEntries; i++)
+			scratch::writeFile(fFolder / ("work/entry" + std::to_string(i)), std::to_string(i));
+		fDisplay = XOpenDisplay(fServer.name().c_str());
+		ASSERT_NE(fDisplay, nullptr);
+	}
+	void TearDown() override
+	{
+		if (fHost > 0) {
+			kill(fHost, SIGKILL);
+			waitpid(fHost, nullptr, 0);
+		}
+		closeDisplay();
+	}
+
+	void closeDisplay()
+	{
+		if (fDisplay != nullptr)
+			XCloseDisplay(fDisplay);
+		fDisplay = nullptr;
+	}
+
+	// Starts Packlet on the entries through the host; BE_DISPLAY unset, so the display is
+	// chosen as a desktop's run chooses it.
+	void start(const std::vector<std::string> &names)
+	{
+		std::vector<std::string> argv = {TRACKER_HOST, PACKLET_IMAGE, fFolder / "work"};
+		argv.insert(argv.end(), names.begin(), names.end());
+		std::vector<std::string> environment;
+		for (char **e = environ; *e != nullptr; e++) {
+			const std::string setting = *e;
+			const std::string name = setting.substr(0, setting.find('='));
+			if (name != "BE_DISPLAY" && name != "DISPLAY" && name != "PATH")
+				environment.push_back(setting);
+		}
+		environment.push_back("DISPLAY=" + fServer.name());
+		environment.push_back("PATH=" + (fFolder / "bin") + ":" +
+		                      (getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin"));
+		std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (fFolder / "stdout").c_str(),
+		                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (fFolder / "stderr").c_str(),
+		                                 O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		ASSERT_EQ(posix_spawn(&fHost, args[0], &actions, nullptr, args.data(), env.data()), 0);
+		posix_spawn_file_actions_destroy(&actions);
+	}
+
+	std::vector<std::string> allEntries() const
+	{
+		std::vector<std::string> names;
+		for (int i = 0; i < kEntries; i++)
+			names.push_back("entry" + std::to_string(i));
+		return names;
+	}
+
+	// The host's exit status once it ends, meanwhile calling during(); -1 when it outlives the
+	// deadline (it is then killed).
+	int finish(const std::function<void()> &during = nullptr)
+	{
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+		while (std::chrono::steady_clock::now() < deadline) {
+			int status = 0;
+			if (waitpid(fHost, &status, WNOHANG) == fHost) {
+				fHost = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			}
+			if (during)
+				during();
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+		}
+		return -1;
+	}
+
+	// The viewable top-level windows whose name matches, as the window manager would see them.
+	std::vector<::Window> topLevels(const std::function<bool(const std::string &)> &matches)
+	{
+		std::vector<::Window> found;
+		::Window root, parent, *children = nullptr;
+		unsigned int count = 0;
+		if (fDisplay == nullptr ||
+		    !XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count))
+			return found;
+		for (unsigned int i = 0; i < count; i++) {
+			XWindowAttributes attributes;
+			char *name = nullptr;
+			if (XGetWindowAttributes(fDisplay, children[i], &attributes) &&
+			    attributes.map_state == IsViewable && XFetchName(fDisplay, children[i], &name) &&
+			    name != nullptr) {
+				if (matches(name))
+					found.push_back(children[i]);
+				XFree(name);
+			}
+		}
+		if (children != nullptr)
+			XFree(children);
+		return found;
+	}
+
+	::Window waitForStatusWindow()
+	{
+		for (int turn = 0; turn < 1000; turn++) {
+			std::vector<::Window> found =
+			    topLevels([](const std::string &name) { return name == "Packlet Status"; });
+			if (!found.empty())
+				return found[0];
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		return 0;
+	}
+
+	int archives() const
+	{
+		int count = 0;
+		for (const std::string &name : scratch::listFolder(fFolder / "work"))
+			if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0)
+				count++;
+		return count;
+	}
+
+	std::string errors() const { return scratch::readFile(fFolder / "stderr"); }
+
+	xserver::Server fServer;
+	scratch::Folder fFolder;
+	Display *fDisplay = nullptr;
+	pid_t fHost = -1;
+};
+
+struct LossCase {
+	const char *name;
+	// What happens to the status window once it is on screen.
+	std::function<void(DisplayLoss &, Display *, ::Window)> act;
+	// Whether the host can tell: a stopped server is known only once the window's sending stops.
+	bool told = true;
+};
+
+void PrintTo(const LossCase &c, std::ostream *out)
+{
+	*out << c.name;
+}
+
+class StatusWindowLoss : public DisplayLoss, public ::testing::WithParamInterface<LossCase>
+{
+public:
+	void endServer()
+	{
+		// The test's own connection would end the test with it.
+		closeDisplay();
+		fServer.end();
+	}
+	void stopServer()
+	{
+		// The test's own connection would wait for it.
+		closeDisplay();
+		fServer.signal(SIGSTOP);
+	}
+};
+
+TEST_P(StatusWindowLoss, TheRunGoesOnWithoutIt)
+{
+	start(allEntries());
+	const ::Window window = waitForStatusWindow();
+	ASSERT_NE(window, 0u) << errors();
+	GetParam().act(*this, fDisplay, window);
+	EXPECT_EQ(finish(), 0) << errors();
+	EXPECT_EQ(archives(), kEntries) << errors();
+	if (GetParam().told) {
+		EXPECT_NE(errors().find("tracker-host: the window \"Packlet Status\" is no longer on the X "
+		                        "display; the run goes on without it"),
+		          std::string::npos)
+		    << errors();
+	}
+}
+
+const LossCase kLossCases[] = {
+    {"ServerStops",
+     [](DisplayLoss &test, Display *, ::Window) {
+	     static_cast<StatusWindowLoss &>(test).stopServer();
+     },
+     false},
+    {"ServerEnds", [](DisplayLoss &test, Display *,
+                      ::Window) { static_cast<StatusWindowLoss &>(test).endServer(); }},
+    {"WindowDestroyedByAnotherClient",
+     [](DisplayLoss &, Display *display, ::Window window) {
+	     XDestroyWindow(display, window);
+	     XSync(display, False);
+     }},
+    {"ConnectionKilledByAnotherClient",
+     [](DisplayLoss &, Display *display, ::Window window) {
+	     XKillClient(display, window);
+	     XSync(display, False);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusWindowLoss, ::testing::ValuesIn(kLossCases),
+                         [](const ::testing::TestParamInfo<LossCase> &info) {
+	                         return std::string(info.param.name);
+                         });
+
+// Each alert of the run (the failed archive's, then the summary) destroyed by another client as
+// soon as it shows: each takes its first button and is written to standard error.
+TEST_F(DisplayLoss, AlertsDestroyedByAnotherClientAreAnsweredWithTheirFirstButton)
+{
+	scratch::writeFile(fFolder / "bin/zip",
+	                   "#!/bin/sh\ncase \"$*\" in *entry7*) exit 1;; esac\nexec " +
+	                       realTool("zip") + " \"$@\"\n",
+	                   0755);
+	start({"entry1", "entry7", "entry9"});
+	int destroyed = 0;
+	EXPECT_EQ(finish([&] {
+		          for (::Window alert : topLevels([](const std::string &name) {
+			               return name.rfind("Packlet", 0) == 0 && name != "Packlet Status";
+		               })) {
+			          XDestroyWindow(fDisplay, alert);
+			          destroyed++;
+		          }
+		          XSync(fDisplay, False);
+	          }),
+	          3) // the failed entry's alerts were shown, as the exit status tells
+	    << errors();
+	EXPECT_EQ(destroyed, 2) << errors();
+	for (const char *made : {"entry1.zip", "entry9.zip"})
+		EXPECT_EQ(access((fFolder / (std::string("work/") + made)).c_str(), F_OK), 0) << made;
+	const std::string said = errors();
+	EXPECT_NE(said.find("Error during creation of zip archive."), std::string::npos) << said;
+	EXPECT_NE(said.find("1 error detected."), std::string::npos) << said;
+	EXPECT_NE(said.find("note: the alert's window was destroyed before an answer"),
+	          std::string::npos)
+	    << said;
+}
+
+// Under a real window manager, each alert of a run has the keyboard's focus as soon as it shows,
+// the summary too, although the run brings its status window to the front just before it; so
+// Return answers them.
+class UnderAWindowManager : public DisplayLoss
+{
+protected:
+	void SetUp() override
+	{
+		DisplayLoss::SetUp();
+		if (HasFatalFailure() || IsSkipped())
+			return;
+		// Windows come and go while the test looks at them.
+		XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
+		const std::string display = "DISPLAY=" + fServer.name();
+		std::vector<std::string> argv = {"openbox"};
+		std::vector<std::string> environment = {display, "HOME=" + fFolder.path()};
+		std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+		ASSERT_EQ(posix_spawnp(&fManager, "openbox", &actions, nullptr, args.data(), env.data()), 0)
+		    << "openbox is missing (package openbox)";
+		posix_spawn_file_actions_destroy(&actions);
+		const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
+		ASSERT_TRUE(eventually([&] { return property(DefaultRootWindow(fDisplay), check) != 0; }))
+		    << "openbox did not start";
+	}
+	void TearDown() override
+	{
+		if (fManager > 0) {
+			kill(fManager, SIGTERM);
+			waitpid(fManager, nullptr, 0);
+		}
+		DisplayLoss::TearDown();
+	}
+
+	bool eventually(const std::function<bool()> &until) { return xserver::eventually(until); }
+
+	// The first item of a window property, 0 when there is none.
+	unsigned long property(::Window window, Atom name)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		unsigned long value = 0;
+		if (XGetWindowProperty(fDisplay, window, name, 0, 1, False, AnyPropertyType, &type, &format,
+		                       &items, &after, &data) == Success &&
+		    data != nullptr) {
+			if (items > 0)
+				value = *reinterpret_cast<unsigned long *>(data);
+			XFree(data);
+		}
+		return value;
+	}
+
+	// The managed window named name, from the window manager's list; 0 while there is none.
+	::Window client(const std::string &name)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		::Window found = 0;
+		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay),
+		                       XInternAtom(fDisplay, "_NET_CLIENT_LIST", False), 0, 1024, False,
+		                       XA_WINDOW, &type, &format, &items, &after, &data) != Success ||
+		    data == nullptr)
+			return 0;
+		const ::Window *windows = reinterpret_cast<::Window *>(data);
+		for (unsigned long i = 0; i < items; i++) {
+			char *title = nullptr;
+			if (XFetchName(fDisplay, windows[i], &title) && title != nullptr) {
+				if (name == title)
+					found = windows[i];
+				XFree(title);
+			}
+		}
+		XFree(data);
+		return found;
+	}
+
+	bool focused(::Window window)
+	{
+		::Window focus = 0;
+		int revert = 0;
+		XGetInputFocus(fDisplay, &focus, &revert);
+		return focus == window;
+	}
+
+	void pressReturn()
+	{
+		const KeyCode key = XKeysymToKeycode(fDisplay, XK_Return);
+		XTestFakeKeyEvent(fDisplay, key, True, 0);
+		XTestFakeKeyEvent(fDisplay, key, False, 0);
+		XSync(fDisplay, False);
+	}
+
+	pid_t fManager = -1;
+};
+
+TEST_F(UnderAWindowManager, ReturnAnswersEachAlertAndTheSummary)
+{
+	scratch::writeFile(fFolder / "bin/zip",
+	                   "#!/bin/sh\ncase \"$*\" in *entry7*) exit 1;; esac\nexec " +
+	                       realTool("zip") + " \"$@\"\n",
+	                   0755);
+	// A race lost now and then shows only over a few runs.
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		start({"entry1", "entry7"});
+		for (const char *alert : {"Packlet0.7.5", "Packlet Error :"}) {
+			SCOPED_TRACE(alert);
+			::Window window = 0;
+			ASSERT_TRUE(eventually([&] { return (window = client(alert)) != 0; })) << errors();
+			ASSERT_TRUE(eventually([&] { return focused(window); }));
+			// Whatever was activated before it does not take the focus back a moment later.
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			ASSERT_TRUE(focused(window));
+			pressReturn();
+			ASSERT_TRUE(eventually([&] { return client(alert) == 0; }));
+		}
+		// The run showed alerts of a failure, which its exit status tells.
+		EXPECT_EQ(finish(), 3) << errors();
+		EXPECT_EQ(errors().find("from nobody to ask"), std::string::npos) << errors();
+	}
+}
+
+// The window manager learns which add-on's window it is: the program is the host, the product
+// word the image's.
+TEST_F(DisplayLoss, TheStatusWindowIsTheHostsAndTheAddOns)
+{
+	start(allEntries());
+	const ::Window window = waitForStatusWindow();
+	ASSERT_NE(window, 0u) << errors();
+	XClassHint hint = {};
+	ASSERT_TRUE(XGetClassHint(fDisplay, window, &hint));
+	EXPECT_STREQ(hint.res_name, "tracker-host");
+	EXPECT_STREQ(hint.res_class, "Packlet");
+	XFree(hint.res_name);
+	XFree(hint.res_class);
+	EXPECT_EQ(finish(), 0) << errors();
+}
+
+// A server that takes connections and never answers (stopped) counts as none: the run starts at
+// once on no display instead of waiting for it.
+TEST_F(DisplayLoss, AStoppedServerIsNoDisplay)
+{
+	closeDisplay();
+	fServer.signal(SIGSTOP);
+	start(allEntries());
+	EXPECT_EQ(finish(), 0) << errors();
+	EXPECT_EQ(archives(), kEntries) << errors();
+}
+
+} // namespace
