@@ -10,6 +10,7 @@
 
 #include <LooperPrivate.h>
 #include <PlatformTesting.h>
+#include <StopRequest.h>
 
 #include <condition_variable>
 #include <deque>
@@ -142,6 +143,10 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			be_standin::terminal_write(prompt);
 			std::string line;
 			if (!be_standin::terminal_read_line(line)) {
+				if (be_standin::stop_signal() != 0) {
+					answerAtStop();
+					return;
+				}
 				choice.index = 0;
 				choice.source = "the terminal";
 				choice.note = "the input ended; taking 0";
@@ -178,6 +183,8 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		} else if (be_standin::display_kind() == be_standin::kDisplayX11 &&
 		           be_standin::ask_on_display(*this, choice.index)) {
 			choice.inPerson = true;
+		} else if (be_standin::stop_signal() != 0) {
+			answerAtStop();
 		} else if (be_standin::display_kind() != be_standin::kDisplayNone &&
 		           be_standin::person_at_terminal()) {
 			ask();
@@ -185,17 +192,57 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			choice.index = 0;
 			choice.source = "nobody to ask, the first button";
 		}
-		if (choice.inPerson)
-			return;
-		// Nobody saw it: standard error keeps it, so that no failure passes unseen.
-		std::string report = "alert\n" + indented(title, "  ") + indented(text, "  ") + "  " +
-		                     buttonList() + "\n  answer: " + std::to_string(choice.index);
+		if (!choice.inPerson)
+			report();
+	}
+
+	// A run asked to stop waits for nobody: the first button, at once.
+	void answerAtStop()
+	{
+		choice.index = 0;
+		choice.inPerson = false;
+		choice.source = "the stop request, the first button";
+		choice.note.clear();
+	}
+
+	// Nobody saw it: standard error keeps it, so that no failure passes unseen.
+	void report() const
+	{
+		std::string out = "alert\n" + indented(title, "  ") + indented(text, "  ") + "  " +
+		                  buttonList() + "\n  answer: " + std::to_string(choice.index);
 		if (choice.index < static_cast<int32>(buttons.size()))
-			report += " (" + buttons[choice.index] + ")";
-		report += ", from " + choice.source + "\n";
+			out += " (" + buttons[choice.index] + ")";
+		out += ", from " + choice.source + "\n";
 		if (!choice.note.empty())
-			report += "  note: " + choice.note + "\n";
-		be_standin::terminal_write(report);
+			out += "  note: " + choice.note + "\n";
+		be_standin::terminal_write(out);
+	}
+
+	void journal() const
+	{
+		if (!be_standin::journal_active())
+			return;
+		std::string list = "[";
+		for (size_t i = 0; i < buttons.size(); i++)
+			list += (i > 0 ? "," : "") + be_standin::json_string(buttons[i].c_str());
+		list += "]";
+		be_standin::journal_write(be_standin::JsonLine("alert")
+		                              .string("title", title.c_str())
+		                              .string("text", text.c_str())
+		                              .raw("buttons", list)
+		                              .number("width", width)
+		                              .number("type", type)
+		                              .number("answer", choice.index));
+	}
+
+	// Go with a stop already asked: no window, no thread, the alert told and gone.
+	static int32 goAtStop(BAlert *alert, be_alert_private *a)
+	{
+		a->answerAtStop();
+		a->report();
+		a->journal();
+		delete alert;
+		return 0;
 	}
 };
 
@@ -224,6 +271,8 @@ BAlert::~BAlert()
 
 int32 BAlert::Go()
 {
+	if (be_standin::stop_signal() != 0)
+		return be_alert_private::goAtStop(this, fAlert);
 	try {
 		// A planned failure is no answer at all: the first button, as with nobody to ask.
 		if (be_testing::enter("BAlert::Go")) {
@@ -257,19 +306,7 @@ int32 BAlert::Go()
 		a->answered.wait(guard, [a] { return a->done; });
 	}
 	const int32 answer = a->choice.index;
-	if (be_standin::journal_active()) {
-		std::string buttons = "[";
-		for (size_t i = 0; i < a->buttons.size(); i++)
-			buttons += (i > 0 ? "," : "") + be_standin::json_string(a->buttons[i].c_str());
-		buttons += "]";
-		be_standin::journal_write(be_standin::JsonLine("alert")
-		                              .string("title", a->title.c_str())
-		                              .string("text", a->text.c_str())
-		                              .raw("buttons", buttons)
-		                              .number("width", a->width)
-		                              .number("type", a->type)
-		                              .number("answer", answer));
-	}
+	a->journal();
 	if (thread >= 0) {
 		Lock();
 		Quit();

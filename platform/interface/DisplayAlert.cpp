@@ -10,8 +10,11 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <StopRequest.h>
+
 #include <algorithm>
 #include <math.h>
+#include <poll.h>
 #include <stdio.h>
 
 namespace
@@ -249,8 +252,20 @@ bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 		draw_alert(surface, display, buffer, alert, layout);
 	}
 	bool answered = false;
+	bool stopped = false;
 	::Window pressed = 0;
 	while (!answered) {
+		if (XPending(display) == 0) {
+			// A stop asked while the person thinks takes the alert away unanswered.
+			struct pollfd ready[2] = {{ConnectionNumber(display), POLLIN, 0},
+			                          {be_standin::stop_descriptor(), POLLIN, 0}};
+			poll(ready, 2, -1);
+			if ((ready[1].revents & POLLIN) != 0) {
+				stopped = true;
+				break;
+			}
+			continue;
+		}
 		XEvent event;
 		XNextEvent(display, &event);
 		switch (event.type) {
@@ -293,5 +308,5 @@ bool be_standin::ask_on_display(const AlertLook &alert, int32 &answer)
 	XDestroyWindow(display, window);
 	be_standin::close_view_font(display, font);
 	XFlush(display);
-	return true;
+	return !stopped;
 }

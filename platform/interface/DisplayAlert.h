@@ -20,7 +20,7 @@ struct AlertLook {
 
 // Shows the alert through a connection of the calling thread's own and waits for the answer:
 // the index of the button clicked, the last one for Return. False, with a word on standard error,
-// when the display cannot be reached.
+// when the display cannot be reached; false too when a stop is asked meanwhile.
 bool ask_on_display(const AlertLook &alert, int32 &answer);
 
 } // namespace be_standin

@@ -4,10 +4,13 @@
 #include "PlainFont.h"
 #include "Utf8.h"
 
+#include <StopRequest.h>
 #include <algorithm>
 #include <errno.h>
+
 #include <math.h>
 #include <mutex>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -200,6 +203,15 @@ bool be_standin::terminal_read_line(std::string &line)
 {
 	line.clear();
 	for (;;) {
+		// A stop asked while the person thinks ends the wait, with no answer.
+		struct pollfd ready[2] = {{STDIN_FILENO, POLLIN, 0},
+		                          {be_standin::stop_descriptor(), POLLIN, 0}};
+		if (poll(ready, 2, -1) < 0 && errno == EINTR)
+			continue;
+		if ((ready[1].revents & POLLIN) != 0) {
+			line.clear();
+			return false;
+		}
 		char c;
 		const ssize_t got = read(STDIN_FILENO, &c, 1);
 		if (got < 0 && errno == EINTR)

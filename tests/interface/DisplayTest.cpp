@@ -6,6 +6,7 @@
 #include <Alert.h>
 #include <Screen.h>
 #include <StatusBar.h>
+#include <StopRequest.h>
 #include <StringView.h>
 #include <TextControl.h>
 
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <signal.h>
 #include <thread>
 
 namespace
@@ -594,6 +596,29 @@ TEST_F(DisplayTest, AnAlertThatCannotReachTheDisplaySaysSo)
 	          std::string::npos)
 	    << said;
 	EXPECT_NE(said.find("answer: 0 (No)"), std::string::npos) << said;
+}
+
+// A stop asked while an alert waits for a click takes it off the display with the first button,
+// which standard error tells, since nobody chose it.
+TEST_F(DisplayTest, AStopTakesAWaitingAlertAway)
+{
+	const std::string errors = fFolder / "stderr";
+	int32 answer = -1;
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		std::future<int32> asked = std::async(std::launch::async, [] {
+			return (new BAlert("Waiting", "Asked?", "No", "Yes"))->Go();
+		});
+		ASSERT_NE(waitForWindow("Waiting"), 0u);
+		EXPECT_EQ(asked.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+		be_standin::request_stop(SIGTERM);
+		ASSERT_EQ(asked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+		answer = asked.get();
+	}
+	EXPECT_EQ(answer, 0);
+	EXPECT_TRUE(eventually([&] { return topLevel("Waiting") == 0; }));
+	const std::string said = scratch::readFile(errors);
+	EXPECT_NE(said.find("answer: 0 (No), from the stop request"), std::string::npos) << said;
 }
 
 TEST_F(DisplayTest, ScriptedAnswersComeBeforeTheDisplay)

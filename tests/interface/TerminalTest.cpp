@@ -1,10 +1,14 @@
 // Drawing on the terminal: a shown window appears on a terminal as a box, and never anywhere else.
 #include "InterfaceFixture.h"
 
+#include <Alert.h>
 #include <StatusBar.h>
+#include <StopRequest.h>
 #include <TextControl.h>
 
+#include <future>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -244,6 +248,26 @@ TEST_F(Terminal, APersonAtTheTerminalChoosesTheButton)
 	std::vector<json::Value> alerts = events("alert");
 	ASSERT_EQ(alerts.size(), 1u);
 	EXPECT_EQ(alerts[0]["answer"].num(), 2);
+}
+
+// A stop asked while the terminal waits for a person ends the wait: the first button, told there.
+TEST_F(Terminal, AStopEndsThePromptWithTheFirstButton)
+{
+	Pty pty;
+	ASSERT_TRUE(pty.ok());
+	std::future<int32> answer;
+	{
+		Redirect input(STDIN_FILENO, pty.slave());
+		Redirect onTerminal(STDERR_FILENO, pty.slave());
+		answer = std::async(std::launch::async,
+		                    [] { return (new BAlert("Asking", "Which one?", "A", "B"))->Go(); });
+		ASSERT_TRUE(pty.waitFor("Choose a button")) << pty.seen();
+		EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+		be_standin::request_stop(SIGINT);
+		ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	}
+	EXPECT_EQ(answer.get(), 0);
+	EXPECT_TRUE(pty.waitFor("answer: 0 (A), from the stop request")) << pty.seen();
 }
 
 } // namespace

@@ -52,6 +52,15 @@ bool running(pid_t pid)
 	return after != std::string::npos && after + 2 < text.size() && text[after + 2] != 'Z';
 }
 
+// Whether the process has ended within about five seconds: a signal is delivered a moment after
+// it was sent.
+bool endsSoon(pid_t pid)
+{
+	for (int i = 0; i < 500 && running(pid); i++)
+		usleep(10000);
+	return !running(pid);
+}
+
 class System : public ::testing::Test
 {
 protected:
@@ -137,8 +146,8 @@ TEST_P(Stop, EndsEveryProcessOfTheCommand)
 	ASSERT_TRUE(WIFSIGNALED(status)) << status;
 	EXPECT_EQ(WTERMSIG(status), c.signal);
 	EXPECT_LT(seconds, 15) << "the command outlived its grace";
-	EXPECT_FALSE(running(pidIn(at("first"))));
-	EXPECT_FALSE(running(pidIn(at("second"))));
+	EXPECT_TRUE(endsSoon(pidIn(at("first"))));
+	EXPECT_TRUE(endsSoon(pidIn(at("second"))));
 	EXPECT_FALSE(scratch::exists(at("after")));
 }
 
@@ -216,7 +225,7 @@ TEST_P(Key, ReachesTheCommandAndThenTheCaller)
 		FAIL() << "the caller never ended";
 	}
 
-	EXPECT_FALSE(running(pidIn(at("first")))) << "the command outlived its caller";
+	EXPECT_TRUE(endsSoon(pidIn(at("first")))) << "the command outlived its caller";
 	if (c.callerDies) {
 		ASSERT_TRUE(WIFSIGNALED(callerStatus)) << callerStatus;
 		EXPECT_EQ(WTERMSIG(callerStatus), c.key);
