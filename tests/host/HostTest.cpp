@@ -177,6 +177,9 @@ TEST_F(Host, FolderAndEntriesAsTheUserNamesThem)
 	    {"a folder given with a trailing slash",
 	     {"sub/"},
 	     {"folder " + fWork + "/sub", "refs none"}},
+	    {"a link to a folder with a trailing slash is the folder",
+	     {fWork, "deep/link/"},
+	     {"folder " + fWork, "ref " + fRoot + "/other/inner"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -226,6 +229,10 @@ TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
 	    {"a link's \"..\" is the target's parent",
 	     {"deep/link/../notes", "deep/link"},
 	     {{"folder " + fRoot + "/other", "ref " + fRoot + "/other/notes"},
+	      {"folder " + fWork + "/deep", "ref " + fWork + "/deep/link"}}},
+	    {"a link to a folder with a trailing slash is the folder, in its own folder",
+	     {"deep/link/", "deep/link"},
+	     {{"folder " + fRoot + "/other", "ref " + fRoot + "/other/inner"},
 	      {"folder " + fWork + "/deep", "ref " + fWork + "/deep/link"}}},
 	    {"the folder itself, as . and with a slash",
 	     {".", "sub/"},
@@ -305,6 +312,10 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 	     2,
 	     "no folder " + fWork + "/a\n"},
 	    {"the root as a path", {TEST_ADDON, "--files", "/"}, 2, "root folder"},
+	    {"a file with a trailing slash",
+	     {TEST_ADDON, "--files", "notes/"},
+	     2,
+	     fWork + "/notes is not a folder"},
 	    {"a folder of the add-on's name is no add-on",
 	     {"sub", fWork},
 	     1,
