@@ -66,7 +66,8 @@ extern const char kUsage[] =
     "                      into DATAFOLDER, starting HOST (the install does this)\n"
     "\n"
     "Exit status: 0 once the add-on has returned, 1 when it cannot be loaded or run, or the\n"
-    "menus cannot all be written, 2 for a usage error.\n";
+    "menus cannot all be written, 2 for a usage error, 128 + the signal when SIGINT (Ctrl-C),\n"
+    "SIGTERM or SIGHUP stopped the run.\n";
 
 } // namespace host
 
