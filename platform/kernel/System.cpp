@@ -42,6 +42,10 @@ const int kKeyCount = 2;
 const int kSlots = 32;
 std::atomic<int> gWakeEnds[kSlots];
 std::atomic<int> gKeyHeard[kKeyCount]; // how often each key came while a call waited
+// The caller's own handler of each key, for on_key to run: a sa_sigaction when gPriorTakesInfo,
+// else a sa_handler; none while 0.
+std::atomic<void *> gPriorHandler[kKeyCount];
+std::atomic<bool> gPriorTakesInfo[kKeyCount];
 
 struct Handlers {
 	std::mutex lock;
@@ -84,11 +88,11 @@ void on_key(int signal, siginfo_t *info, void *context)
 				(void)written;
 			}
 		}
-		const struct sigaction &prior = handlers().prior[index];
-		if ((prior.sa_flags & SA_SIGINFO) != 0)
-			prior.sa_sigaction(signal, info, context);
-		else if (prior.sa_handler != SIG_DFL && prior.sa_handler != SIG_IGN)
-			prior.sa_handler(signal);
+		void *prior = gPriorHandler[index].load();
+		if (prior != NULL && gPriorTakesInfo[index].load())
+			reinterpret_cast<void (*)(int, siginfo_t *, void *)>(prior)(signal, info, context);
+		else if (prior != NULL)
+			reinterpret_cast<void (*)(int)>(prior)(signal);
 	}
 	errno = saved;
 }
@@ -105,6 +109,11 @@ void install_key_handlers()
 		h.installed[i] = false;
 		if (sigaction(kKeys[i], NULL, &h.prior[i]) != 0 || h.prior[i].sa_handler == SIG_IGN)
 			continue;
+		const bool takesInfo = (h.prior[i].sa_flags & SA_SIGINFO) != 0;
+		gPriorTakesInfo[i].store(takesInfo);
+		gPriorHandler[i].store(!is_function(h.prior[i]) ? NULL
+		                       : takesInfo ? reinterpret_cast<void *>(h.prior[i].sa_sigaction)
+		                                   : reinterpret_cast<void *>(h.prior[i].sa_handler));
 		struct sigaction ours = {};
 		ours.sa_sigaction = on_key;
 		ours.sa_flags = SA_SIGINFO;
