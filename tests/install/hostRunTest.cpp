@@ -240,6 +240,8 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 				FAIL() << server.error() << "; set BE_ALLOW_SKIP=1 to skip the display cases";
 			}
 			settings.push_back("DISPLAY=" + server.name());
+			// The X libraries keep their caches to the end, which a leak checker would report.
+			settings.push_back("LSAN_OPTIONS=suppressions=" X_LEAK_SUPPRESSIONS);
 		}
 		scratch::Folder folder, tools;
 		const std::string marks = tools / "started";
@@ -250,9 +252,12 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 		const char *path = getenv("PATH");
 		settings.push_back("PATH=" + tools.path() + ":" + (path != nullptr ? path : "/bin"));
 		settings.push_back("HOME=" + home());
-		for (char **e = environ; *e != nullptr; e++)
-			if (std::string(*e).rfind("PATH=", 0) != 0 && std::string(*e).rfind("HOME=", 0) != 0)
-				settings.push_back(*e);
+		for (char **e = environ; *e != nullptr; e++) {
+			const std::string setting = *e;
+			if (setting.rfind("PATH=", 0) != 0 && setting.rfind("HOME=", 0) != 0 &&
+			    setting.rfind("LSAN_OPTIONS=", 0) != 0)
+				settings.push_back(setting);
+		}
 		std::vector<std::string> argv = {TRACKER_HOST, "--display",      c.display, "--journal",
 		                                 journal(),    GetParam().image, "--files"};
 		for (const char *name : {"big1", "big2", "big3"}) {
