@@ -17,6 +17,7 @@
 #include <new>
 #include <poll.h>
 #include <random>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <string>
@@ -769,6 +770,82 @@ INSTANTIATE_TEST_SUITE_P(Entries, PlantedEntry,
 	                                                : "beforeCommand_") +
 	                                std::get<1>(info.param).label;
                          });
+
+// In a folder where every user may make entries (mode 1777), another user's pipe at the name,
+// with its reader waiting, receives nothing: the archive takes the next free name.
+TEST_F(ArchiveTest, AnotherUsersPipeInASharedFolderReceivesNothing)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "another user's entries need the superuser to make them";
+	char place[] = "/tmp/packlet-shared-XXXXXX";
+	ASSERT_NE(mkdtemp(place), nullptr);
+	const std::string shared = place;
+	ASSERT_EQ(chmod(place, 01777), 0);
+	scratch::writeFile(shared + "/notes", "private notes", 0600);
+	const std::string fifo = shared + "/notes" + archiveSuffix();
+	int ready[2], done[2], result[2];
+	ASSERT_EQ(pipe(ready), 0);
+	ASSERT_EQ(pipe(done), 0);
+	ASSERT_EQ(pipe(result), 0);
+	pid_t other = -1;
+	gBeforeCreation = [&](const char *) {
+		other = fork();
+		if (other == 0) {
+			// Only what is safe after a fork: the other user makes the pipe and reads it until
+			// the run is over.
+			close(done[1]);
+			long received = -1;
+			if (setgid(65534) == 0 && setuid(65534) == 0 && mkfifo(fifo.c_str(), 0622) == 0) {
+				const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+				received = fd >= 0 ? 0 : -1;
+				char byte = 1;
+				ssize_t written = write(ready[1], &byte, 1);
+				(void)written;
+				for (bool over = false; fd >= 0 && !over;) {
+					struct pollfd waits[2] = {{fd, POLLIN, 0}, {done[0], POLLIN, 0}};
+					poll(waits, 2, 1000);
+					char bytes[4096];
+					const ssize_t got = read(fd, bytes, sizeof bytes);
+					if (got > 0)
+						received += got;
+					over = (waits[1].revents & (POLLIN | POLLHUP)) != 0;
+				}
+			} else {
+				char byte = 0;
+				ssize_t written = write(ready[1], &byte, 1);
+				(void)written;
+			}
+			ssize_t written = write(result[1], &received, sizeof received);
+			_exit(written == sizeof received ? 0 : 1);
+		}
+		struct pollfd wait = {ready[0], POLLIN, 0};
+		char byte = 0;
+		if (poll(&wait, 1, 10000) > 0 && read(ready[0], &byte, 1) == 1 && byte == 1)
+			return;
+		ADD_FAILURE() << "the other user could not wait at the name";
+	};
+	run({shared + "/notes"});
+	close(done[1]);
+	long received = -1;
+	struct pollfd wait = {result[0], POLLIN, 0};
+	if (poll(&wait, 1, 10000) > 0 && read(result[0], &received, sizeof received) != sizeof received)
+		received = -1;
+	if (other > 0) {
+		kill(other, SIGKILL);
+		waitpid(other, nullptr, 0);
+	}
+	for (int fd : {ready[0], ready[1], done[0], result[0], result[1]})
+		close(fd);
+
+	EXPECT_EQ(received, 0) << "another user's pipe received the archive";
+	struct stat st;
+	ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISFIFO(st.st_mode));
+	EXPECT_EQ(st.st_uid, 65534u);
+	EXPECT_EQ(archiveMembers(shared + "/notes.1" + archiveSuffix()),
+	          std::vector<std::string>{"notes"});
+	scratch::removeAll(shared);
+}
 
 // Names that stay taken however often the archive gives way: the run tells the failure once it
 // has tried a few, and leaves every one of them as it was.
