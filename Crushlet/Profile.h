@@ -13,15 +13,19 @@
 #define METHOD_DIRECTORY "tar_gzip directory recursively"
 #define METHOD_FILE "tar_gzip single file"
 
-// The entry's name, then the archive's, each one quoted shell word. tar's archive goes through
-// gzip into the archive file. A plain pipe would report gzip's status alone, so a failing tar
-// would pass for success: tar's own status is carried out on descriptor 3 and the command
-// succeeds only when both tar and gzip do. tar would decode backslash escapes in the name it is
-// given and archive another entry, so it takes the name as it is. The shell's noclobber creates
-// the archive only where nothing stands, and the command fails otherwise, never writing through
-// what was there.
+// The entry's name, one quoted shell word, then the descriptor of the archive that the add-on has
+// made: tar's archive goes through gzip into it, which the shell opens through that descriptor,
+// never by the archive's name. A plain pipe would report gzip's status alone, so a failing tar
+// would pass for success: tar's own status is carried out on descriptor 3 and the command succeeds
+// only when both tar and gzip do. tar would decode backslash escapes in the name it is given and
+// archive another entry, so it takes the name as it is. tar takes options from TAR_OPTIONS and gzip
+// from GZIP, which must not change what a run does.
 #define COMMAND_FORMAT                                                                             \
-	"set -C; s=$( { { tar cvf - --no-unquote %s; echo $? >&3; } | gzip -9 -c > %s; } 3>&1 ) && "   \
+	"unset TAR_OPTIONS GZIP; "                                                                     \
+	"s=$( { { tar cvf - --no-unquote %s; echo $? >&3; } | gzip -9 -c >/dev/fd/%d; } 3>&1 ) && "    \
 	"[ \"$s\" = 0 ]"
+
+// What a failed tar or gzip wrote stays, as the command always left it.
+#define REMOVE_FAILED_ARCHIVE 0
 
 #endif

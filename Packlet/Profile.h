@@ -13,10 +13,13 @@
 #define METHOD_DIRECTORY "zip directory recursively"
 #define METHOD_FILE "zip single file"
 
-// The entry's name, then the archive's, each one quoted shell word. zip writes the archive on its
-// standard output: given the archive's name, zip would read an entry planted there as an archive
-// of its own and write through a link to one. The shell's noclobber creates the archive only
-// where nothing stands, and the command fails otherwise.
-#define COMMAND_FORMAT "set -C; zip -ryq - %s > %s"
+// The entry's name, one quoted shell word, then the descriptor of the archive that the add-on has
+// made: zip writes the archive on its standard output, which the shell opens through that
+// descriptor, never by the archive's name. zip takes options from ZIPOPT and ZIP, which must
+// not change what a run does.
+#define COMMAND_FORMAT "unset ZIPOPT ZIP; zip -ryq - %s >/dev/fd/%d"
+
+// A failed zip leaves an archive that is broken, or empty, under the name.
+#define REMOVE_FAILED_ARCHIVE 1
 
 #endif

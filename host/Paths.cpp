@@ -77,16 +77,19 @@ std::string Place::path() const
 bool placeOf(const std::string &given, Place *place, std::string *why)
 {
 	std::string path = absolute(given);
+	// A trailing slash asks for a folder: a link to one is read as the folder it leads to.
+	const bool folderAsked = path.size() > 1 && path.back() == '/';
 	while (path.size() > 1 && path.back() == '/')
 		path.pop_back();
 	std::string leaf = path.substr(path.rfind('/') + 1);
 	std::string folder = folderOf(path);
 
-	// "." and ".." name a folder only the file system can tell: resolve the whole path.
-	if (leaf == "." || leaf == "..") {
+	// "." and ".." name a folder only the file system can tell, and so does a path that must be
+	// one: resolve the whole path.
+	if (leaf == "." || leaf == ".." || (folderAsked && path != "/")) {
 		std::string resolved;
-		if (!realPath(path, &resolved)) {
-			*why = whyNoFolder(path, errno);
+		if (!realPath(path + (folderAsked ? "/" : ""), &resolved)) {
+			*why = whyNoFolder(folderAsked ? path + "/." : path, errno);
 			return false;
 		}
 		if (resolved == "/") {

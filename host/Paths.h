@@ -27,8 +27,8 @@ struct Place {
 };
 
 // Resolves path (relative to the working folder unless absolute). "LINK/.." is the folder that
-// holds the link's target, as the kernel reads it. On failure, why names the folder that is
-// missing or not a folder.
+// holds the link's target, and "LINK/" that target itself, as the kernel reads them. On failure,
+// why names the folder that is missing or not a folder.
 bool placeOf(const std::string &path, Place *place, std::string *why);
 
 // The host's own executable, with every link resolved.

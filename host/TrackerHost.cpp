@@ -3,6 +3,7 @@
 #include "Integration.h"
 #include "Paths.h"
 #include "Report.h"
+#include "Stop.h"
 #include "Uninstall.h"
 
 #include <AppDefs.h>
@@ -558,11 +559,15 @@ int main(int argc, char **argv)
 	}
 
 	// One run at a time, as each folder window's launch would be.
+	catchStopSignals();
 	for (const Launch &launch : selection.launches)
-		runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);
+		if (!stopRequested())
+			runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);
 
 	if (command.journal != nullptr)
 		be_testing::setJournal(nullptr);
+	if (const int stopped = stoppedStatus())
+		return stopped;
 	// The image stays loaded: its static objects go with the process, as they do in the file
 	// manager's team, and sanitizer reports can still name its code.
 	// Every alert of a run tells of a failure: a refused launch, a failed entry, the summary.

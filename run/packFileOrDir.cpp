@@ -9,10 +9,19 @@
 #include <Entry.h>
 #include <Path.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <new>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+// How often a name found taken at the moment the archive is made gives way to the next free one.
+#define CREATION_ATTEMPTS 16
+
+// The archive's descriptor lies above those that a command names itself (0 to 9).
+#define LOWEST_ARCHIVE_DESCRIPTOR 10
 
 // Both failures count among the run's errors and are told at once.
 static void showNoMemory(SState &state)
@@ -48,26 +57,82 @@ static bool enterEntryFolder(SState &state, entry_ref &ref, BPath &path, BPath &
 	return chdir(folderPath.Path()) == 0;
 }
 
-// The command line around the two names, each one literal shell word; a new text that the
-// caller releases with delete[], or NULL without memory. The line is sized from the quoted
-// names, so no name is ever cut short.
-static char *newCommand(const char *entryName, const char *archiveName)
+// The command line around the entry's name, one literal shell word, and the descriptor that the
+// archive is written into; a new text that the caller releases with delete[], or NULL without
+// memory. The line is sized from the quoted name, so no name is ever cut short.
+static char *newCommand(const char *entryName, int archive)
 {
 	size_t entryLength = shellWordLength(entryName, true);
-	// The archive's name is the target of a redirection, never a tool's argument.
-	size_t archiveLength = shellWordLength(archiveName, false);
-	size_t commandCapacity = sizeof COMMAND_FORMAT + entryLength + archiveLength;
-	char *words = new (std::nothrow) char[entryLength + 1 + archiveLength + 1];
-	char *command = words != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
+	size_t commandCapacity = sizeof COMMAND_FORMAT + entryLength + 16;
+	char *word = new (std::nothrow) char[entryLength + 1];
+	char *command = word != NULL ? new (std::nothrow) char[commandCapacity] : NULL;
 	if (command != NULL) {
-		char *entryWord = words;
-		char *archiveWord = words + entryLength + 1;
-		writeShellWord(entryWord, entryName, true);
-		writeShellWord(archiveWord, archiveName, false);
-		snprintf(command, commandCapacity, COMMAND_FORMAT, entryWord, archiveWord);
+		writeShellWord(word, entryName, true);
+		snprintf(command, commandCapacity, COMMAND_FORMAT, word, archive);
 	}
-	delete[] words;
+	delete[] word;
 	return command;
+}
+
+// Whether name, in the working folder, is still the very file that was made as made.
+static bool isStillOurs(const char *name, const struct stat &made)
+{
+	struct stat now;
+	return lstat(name, &now) == 0 && S_ISREG(now.st_mode) && now.st_dev == made.st_dev &&
+	       now.st_ino == made.st_ino;
+}
+
+// Only the file this run made goes, never what another put at its name since.
+static void removeIfOurs(const char *name, const struct stat &made)
+{
+	if (isStillOurs(name, made))
+		unlink(name);
+}
+
+// The descriptor fd moved above those that the command names itself, or -1; fd is closed either
+// way.
+static int archiveDescriptor(int fd)
+{
+	int moved = fcntl(fd, F_DUPFD, LOWEST_ARCHIVE_DESCRIPTOR);
+	close(fd);
+	return moved;
+}
+
+// The archive, made here and only where nothing stands at its name: nothing that is there is
+// opened, followed or truncated, and a name found taken at this moment gives way to the next free
+// one. Gives the descriptor that the command writes into, with the archive's name and the made
+// file's identity; -1 once the failure has been told.
+static int createArchive(SState &state, BPath &path, char **archiveName, struct stat *made)
+{
+	for (int attempt = 0; attempt < CREATION_ATTEMPTS; attempt++) {
+		char *name = uniqueName(state, path);
+		if (name == NULL) {
+			showNoMemory(state);
+			return -1;
+		}
+		// A new file's mode, narrowed by the umask, as the shell's redirection gave it.
+		int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+		if (fd >= 0) {
+			if (fstat(fd, made) == 0) {
+				fd = archiveDescriptor(fd);
+				if (fd >= 0) {
+					*archiveName = name;
+					return fd;
+				}
+			} else {
+				close(fd);
+			}
+			unlink(name);
+			delete[] name;
+			break;
+		}
+		int failure = errno;
+		delete[] name;
+		if (failure != EEXIST)
+			break;
+	}
+	showFailure(state);
+	return -1;
 }
 
 void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
@@ -79,14 +144,16 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 		return;
 	}
 
-	char *archiveName = uniqueName(state, path);
-	if (archiveName == NULL) {
-		showNoMemory(state);
+	char *archiveName = NULL;
+	struct stat made;
+	int archive = createArchive(state, path, &archiveName, &made);
+	if (archive < 0)
 		return;
-	}
-	char *command = newCommand(path.Leaf(), archiveName);
-	delete[] archiveName;
+	char *command = newCommand(path.Leaf(), archive);
 	if (command == NULL) {
+		close(archive);
+		removeIfOurs(archiveName, made);
+		delete[] archiveName;
 		showNoMemory(state);
 		return;
 	}
@@ -96,10 +163,21 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 		setMethod(state, isDirectory ? METHOD_DIRECTORY : METHOD_FILE);
 		result = system(command);
 	} catch (...) {
+		// Nothing ran, so nothing of the archive is worth keeping.
 		delete[] command;
+		close(archive);
+		removeIfOurs(archiveName, made);
+		delete[] archiveName;
 		throw;
 	}
 	delete[] command;
-	if (result != 0)
+	close(archive);
+	// The archive counts only where the name still leads to it.
+	bool ours = isStillOurs(archiveName, made);
+	if (result != 0 || !ours) {
+		if (ours && REMOVE_FAILED_ARCHIVE)
+			unlink(archiveName);
 		showFailure(state);
+	}
+	delete[] archiveName;
 }

@@ -9,6 +9,7 @@
 
 #include <LooperPrivate.h>
 #include <PlatformTesting.h>
+#include <StopRequest.h>
 
 #include <condition_variable>
 #include <deque>
@@ -122,19 +123,38 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			take(answer, source);
 		else
 			be_standin::display_backend().ask(*this, choice);
-		if (choice.inPerson)
-			return;
-		// Nobody saw it: standard error keeps it, so that no failure passes unseen.
-		std::string report = "alert\n" + be_standin::indented_lines(title, "  ") +
-		                     be_standin::indented_lines(text, "  ") + "  " +
-		                     be_standin::button_list(buttons) +
-		                     "\n  answer: " + std::to_string(choice.index);
+		if (!choice.inPerson)
+			report();
+	}
+
+	// Nobody saw it: standard error keeps it, so that no failure passes unseen.
+	void report() const
+	{
+		std::string out = "alert\n" + be_standin::indented_lines(title, "  ") +
+		                  be_standin::indented_lines(text, "  ") + "  " +
+		                  be_standin::button_list(buttons) +
+		                  "\n  answer: " + std::to_string(choice.index);
 		if (choice.index < static_cast<int32>(buttons.size()))
-			report += " (" + buttons[choice.index] + ")";
-		report += ", from " + choice.source + "\n";
+			out += " (" + buttons[choice.index] + ")";
+		out += ", from " + choice.source + "\n";
 		if (!choice.note.empty())
-			report += "  note: " + choice.note + "\n";
-		be_standin::terminal_write(report);
+			out += "  note: " + choice.note + "\n";
+		be_standin::terminal_write(out);
+	}
+
+	// Go with a stop already asked: a run asked to stop waits for nobody, so no window and no
+	// thread; the first button at once, told and journaled as any other answer, and the alert gone.
+	static int32 goAtStop(BAlert *alert, be_alert_private *a)
+	{
+		a->choice.index = 0;
+		a->choice.inPerson = false;
+		a->choice.source = "the stop request, the first button";
+		a->choice.note.clear();
+		a->report();
+		be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width,
+		                          a->type, 0);
+		delete alert;
+		return 0;
 	}
 };
 
@@ -163,6 +183,8 @@ BAlert::~BAlert()
 
 int32 BAlert::Go()
 {
+	if (be_standin::stop_signal() != 0)
+		return be_alert_private::goAtStop(this, fAlert);
 	try {
 		// A planned failure is no answer at all: the first button, as with nobody to ask.
 		if (be_testing::enter("BAlert::Go")) {

@@ -73,7 +73,7 @@ status_t get_ref_for_path(const char *path, entry_ref *ref)
 
 	dev_t device;
 	ino_t inode;
-	status = be_storage::remember_folder_at(folder, &device, &inode);
+	status = be_storage::hold_folder_at(folder, &device, &inode);
 	if (status != B_OK)
 		return status;
 	status = ref->set_name(leaf.c_str());

@@ -14,24 +14,6 @@
 
 #include <string>
 
-namespace
-{
-
-// The absolute path of what fd is open on, as the kernel knows it.
-bool opened_path(int fd, std::string *path)
-{
-	std::string link = "/proc/self/fd/" + std::to_string(fd);
-	std::string buffer(4096, '\0');
-	ssize_t length = readlink(link.c_str(), &buffer[0], buffer.size());
-	if (length <= 0 || static_cast<size_t>(length) >= buffer.size() || buffer[0] != '/')
-		return false;
-	buffer.resize(length);
-	*path = buffer;
-	return true;
-}
-
-} // namespace
-
 BNode::BNode() : fStatus(B_NO_INIT), fFd(-1), fPath(NULL) {}
 
 BNode::BNode(const BNode &node) : BNode()
@@ -74,7 +56,7 @@ status_t BNode::_SetToPath(const char *path, int openFlags)
 	struct stat st;
 	if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
 		std::string opened;
-		if (opened_path(fd, &opened) && opened != absolute)
+		if (be_storage::opened_path(fd, &opened) && opened != absolute)
 			be_storage::replace_text(&fPath, opened.c_str());
 		be_storage::remember_folder(st.st_dev, st.st_ino, fPath);
 	}

@@ -2,6 +2,7 @@
 #include <PlatformTesting.h>
 #include <StandInAllocation.h>
 #include <StandInState.h>
+#include <StopRequest.h>
 
 #include <atomic>
 #include <map>
@@ -90,6 +91,7 @@ void be_testing::reset()
 	gModifiers.store(0);
 	setComputerOn(true);
 	setClock(-1);
+	be_standin::clear_stop();
 	for (be_standin::reset_hook hook : hooks)
 		hook();
 }

@@ -10,8 +10,8 @@ namespace be_testing
 {
 
 // Puts every control below back to its default: keys up, machine on, no failures planned,
-// the real clock, no journal, no scripted answers, the X display's screen (else 1024x768), and
-// the display chosen again from BE_DISPLAY and DISPLAY.
+// the real clock, no journal, no scripted answers, the X display's screen (else 1024x768), the
+// display chosen again from BE_DISPLAY and DISPLAY, and no stop asked.
 void reset();
 
 // The modifier keys that modifiers() reports.

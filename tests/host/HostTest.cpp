@@ -196,6 +196,9 @@ TEST_F(Host, FolderAndEntriesAsTheUserNamesThem)
 	    {"a folder given with a trailing slash",
 	     {"sub/"},
 	     {"folder " + fWork + "/sub", "refs none"}},
+	    {"a link to a folder with a trailing slash is the folder",
+	     {fWork, "deep/link/"},
+	     {"folder " + fWork, "ref " + fRoot + "/other/inner"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -245,6 +248,10 @@ TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
 	    {"a link's \"..\" is the target's parent",
 	     {"deep/link/../notes", "deep/link"},
 	     {{"folder " + fRoot + "/other", "ref " + fRoot + "/other/notes"},
+	      {"folder " + fWork + "/deep", "ref " + fWork + "/deep/link"}}},
+	    {"a link to a folder with a trailing slash is the folder, in its own folder",
+	     {"deep/link/", "deep/link"},
+	     {{"folder " + fRoot + "/other", "ref " + fRoot + "/other/inner"},
 	      {"folder " + fWork + "/deep", "ref " + fWork + "/deep/link"}}},
 	    {"the folder itself, as . and with a slash",
 	     {".", "sub/"},
@@ -399,6 +406,11 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 	     {TEST_ADDON, fWork, "notes/x"},
 	     3,
 	     "notes/x: " + fWork + "/notes is not a folder",
+	     false},
+	    {"a file with a trailing slash",
+	     {TEST_ADDON, "--files", "notes/"},
+	     3,
+	     "notes/: " + fWork + "/notes is not a folder",
 	     false},
 	    {"unknown option", {"--bogus", TEST_ADDON, fWork}, 2, "unknown option --bogus", false},
 	    {"unknown option after the paths",

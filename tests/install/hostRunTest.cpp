@@ -1,9 +1,19 @@
 // The images loaded by the host as the file manager loads them: alerts, archives and the window.
 #include "ProgramFixture.h"
+#include "XServer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 #include <vector>
+
+extern char **environ;
 
 namespace
 {
@@ -204,6 +214,132 @@ TEST_P(HostRun, TheWindowIsShownCountedAndClosed)
 			trailing.push_back(line["trailing"].str());
 	EXPECT_EQ(trailing, (std::vector<std::string>{"0 of 3", "1 of 3", "2 of 3"}));
 	EXPECT_EQ(lines.back()["event"].str(), "window-closed");
+}
+
+// Waits, at most about seconds, for the file to hold count lines.
+bool waitForLines(const std::string &path, size_t count, int seconds)
+{
+	for (int i = 0; i < seconds * 100; i++) {
+		const std::string text = scratch::readFile(path);
+		if (size_t(std::count(text.begin(), text.end(), '\n')) >= count)
+			return true;
+		usleep(10000);
+	}
+	return false;
+}
+
+bool running(pid_t pid)
+{
+	std::string stat = scratch::readFile("/proc/" + std::to_string(pid) + "/stat");
+	const size_t after = stat.rfind(')');
+	return after != std::string::npos && after + 2 < stat.size() && stat[after + 2] != 'Z';
+}
+
+struct StopCase : cases::Named {
+	int signal;
+	bool toTheGroup; // as a terminal's key reaches its foreground job; else to the host alone
+	const char *display;
+};
+
+// A stop key ends the run: the archiver that runs ends, no later entry starts, the window closes,
+// a half-written zip goes, and the host exits with 128 + the signal as shells expect.
+TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
+{
+	const bool zip = GetParam().suffix == std::string(".zip");
+	const StopCase cases[] = {{"interruptToTheGroup", SIGINT, true, "none"},
+	                          {"interruptOnTheDisplay", SIGINT, true, "x11"},
+	                          {"terminateToTheHostAlone", SIGTERM, false, "none"},
+	                          {"terminateOnTheDisplay", SIGTERM, false, "x11"},
+	                          {"hangUpToTheHostAlone", SIGHUP, false, "none"}};
+	for (const StopCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::vector<std::string> settings;
+		if (std::string(c.display) == "x11") {
+			const xserver::Server &server = xserver::Server::shared();
+			if (server.name().empty()) {
+				if (getenv("BE_ALLOW_SKIP") != nullptr)
+					continue;
+				FAIL() << server.error() << "; set BE_ALLOW_SKIP=1 to skip the display cases";
+			}
+			settings.push_back("DISPLAY=" + server.name());
+			// The X libraries keep their caches to the end, which a leak checker would report.
+			settings.push_back("LSAN_OPTIONS=suppressions=" X_LEAK_SUPPRESSIONS);
+		}
+		scratch::Folder folder, tools;
+		const std::string marks = tools / "started";
+		// An archiver that writes part of its archive, notes that it runs, and takes its time.
+		scratch::writeFile(tools / (zip ? "zip" : "tar"),
+		                   "#!/bin/sh\nprintf partial\necho $$ >> '" + marks + "'\nexec sleep 30\n",
+		                   0755);
+		const char *path = getenv("PATH");
+		settings.push_back("PATH=" + tools.path() + ":" + (path != nullptr ? path : "/bin"));
+		settings.push_back("HOME=" + home());
+		for (char **e = environ; *e != nullptr; e++) {
+			const std::string setting = *e;
+			if (setting.rfind("PATH=", 0) != 0 && setting.rfind("HOME=", 0) != 0 &&
+			    setting.rfind("LSAN_OPTIONS=", 0) != 0)
+				settings.push_back(setting);
+		}
+		std::vector<std::string> argv = {TRACKER_HOST, "--display",      c.display, "--journal",
+		                                 journal(),    GetParam().image, "--files"};
+		for (const char *name : {"big1", "big2", "big3"}) {
+			scratch::writeFile(folder / name, name);
+			argv.push_back(folder / name);
+		}
+		remove(journal().c_str());
+
+		// In a group of its own, as a shell starts a job.
+		std::vector<char *> args = scratch::cArgs(argv), envs = scratch::cArgs(settings);
+		const std::string errors = fWork / "stderr";
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+		                                 0644);
+		posix_spawnattr_t attributes;
+		posix_spawnattr_init(&attributes);
+		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+		posix_spawnattr_setpgroup(&attributes, 0);
+		pid_t host = -1;
+		ASSERT_EQ(posix_spawn(&host, args[0], &actions, &attributes, args.data(), envs.data()), 0);
+		posix_spawn_file_actions_destroy(&actions);
+		posix_spawnattr_destroy(&attributes);
+
+		const bool started = waitForLines(marks, 1, 20);
+		kill(c.toTheGroup ? -host : host, c.signal);
+		const auto sent = std::chrono::steady_clock::now();
+		int status = -1;
+		for (int i = 0; i < 2000 && waitpid(host, &status, WNOHANG) == 0; i++)
+			usleep(10000);
+		const double seconds =
+		    std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+		if (waitpid(host, &status, WNOHANG) == 0) {
+			kill(-host, SIGKILL);
+			waitpid(host, &status, 0);
+			ADD_FAILURE() << "the host outlived the stop";
+		}
+		ASSERT_TRUE(started) << scratch::readFile(errors);
+
+		EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + c.signal)
+		    << status << "\n"
+		    << scratch::readFile(errors);
+		EXPECT_LT(seconds, 10) << "the stop waited for the archiver to end by itself";
+		const std::string archiverPid = scratch::readFile(marks);
+		EXPECT_EQ(std::count(archiverPid.begin(), archiverPid.end(), '\n'), 1)
+		    << "a later entry started";
+		for (int i = 0; i < 500 && running(atoi(archiverPid.c_str())); i++)
+			usleep(10000);
+		EXPECT_FALSE(running(atoi(archiverPid.c_str()))) << "the archiver goes on";
+		EXPECT_EQ(scratch::exists(folder / ("big1" + std::string(GetParam().suffix))), !zip)
+		    << "a half-written zip goes; tar and gzip keep what they wrote";
+		for (const char *later : {"big2", "big3"})
+			EXPECT_FALSE(scratch::exists(folder / (later + std::string(GetParam().suffix))));
+		std::vector<json::Value> lines = scratch::readJournal(journal());
+		ASSERT_FALSE(lines.empty());
+		EXPECT_EQ(lines.back()["event"].str(), "window-closed");
+		EXPECT_NE(scratch::readFile(errors).find("tracker-host: stopped by SIG"),
+		          std::string::npos);
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, HostRun, ::testing::ValuesIn(deliverables()),

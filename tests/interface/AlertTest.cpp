@@ -2,6 +2,9 @@
 #include "InterfaceFixture.h"
 
 #include <Alert.h>
+#include <StopRequest.h>
+
+#include <signal.h>
 
 namespace
 {
@@ -127,6 +130,31 @@ TEST_F(Answers, ResetForgetsAnswersNotYetUsed)
 		answer = (new BAlert("Reset", "Which?", "A", "B"))->Go();
 	}
 	EXPECT_EQ(answer, 0);
+}
+
+// A run asked to stop waits for nobody, not even a script: the first button, at once, on no
+// thread of its own, and told on standard error and in the journal.
+TEST_F(Answers, WithAStopAskedTheFirstButtonComesAtOnce)
+{
+	startJournal();
+	be_testing::pushAnswer(1);
+	be_standin::request_stop(SIGTERM);
+	const std::string errors = fFolder / "stderr";
+	Destructions record;
+	int32 answer = -1;
+	{
+		Redirect captured(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		answer = (new RecordingAlert(record, "Stop", "Go on", nullptr))->Go();
+	}
+	EXPECT_EQ(answer, 0);
+	EXPECT_EQ(record.count, 1);
+	EXPECT_EQ(record.thread, find_thread(nullptr));
+	std::vector<json::Value> alerts = events("alert");
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0]["answer"].num(), 0);
+	const std::string said = scratch::readFile(errors);
+	EXPECT_NE(said.find("Something \"went\" wrong."), std::string::npos) << said;
+	EXPECT_NE(said.find("answer: 0 (Stop), from the stop request"), std::string::npos) << said;
 }
 
 // An alert over a shown window: the window's thread goes on, and the run's thread gets its

@@ -19,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <sstream>
+#include <signal.h>
 #include <thread>
 
 namespace

@@ -9,13 +9,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <functional>
+#include <future>
 #include <new>
+#include <poll.h>
 #include <random>
+#include <signal.h>
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +56,29 @@ extern "C" int system(const char *command)
 	return realSystem(command);
 }
 
+// Every exclusive creation passes through here too, so a test can put something at the name in
+// the very moment between choosing it and making the archive there. The hook runs once.
+static std::function<void(const char *path)> gBeforeCreation;
+
+extern "C" int open(const char *path, int flags, ...)
+{
+	mode_t mode = 0;
+	if ((flags & O_CREAT) != 0) {
+		va_list args;
+		va_start(args, flags);
+		mode = static_cast<mode_t>(va_arg(args, int));
+		va_end(args);
+	}
+	if ((flags & O_EXCL) != 0 && gBeforeCreation) {
+		std::function<void(const char *)> hook;
+		hook.swap(gBeforeCreation);
+		hook(path);
+	}
+	using Open = int (*)(const char *, int, ...);
+	static Open realOpen = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "open"));
+	return realOpen(path, flags, mode);
+}
+
 namespace
 {
 
@@ -70,6 +102,7 @@ protected:
 		setenv("PATH", fSavedPath.c_str(), 1);
 		gFailArrayAllocationIn = 0;
 		gBeforeCommand = nullptr;
+		gBeforeCreation = nullptr;
 		InProcessRun::TearDown();
 	}
 
@@ -246,22 +279,18 @@ INSTANTIATE_TEST_SUITE_P(Escapes, HostileName,
                                            NameCase{"loneBackslash", "\\"}),
                          cases::CaseName());
 
-// A 255-byte name is the longest the file system allows, so no archive name can be longer than
-// it: the command still carries the whole name, and the failure is told.
-TEST_F(ArchiveTest, ANameOfTheLongestLengthReachesTheArchiverWhole)
+// A 255-byte name is the longest the file system allows, so its archive's name is too long to be
+// made: the failure is told, and no archiver runs.
+TEST_F(ArchiveTest, AnArchiveNameTooLongToBeMadeIsToldAndRunsNothing)
 {
 	std::string name(255, '\'');
 	scratch::writeFile(at(name), "quotes");
 	std::vector<std::string> commands;
 	gBeforeCommand = [&](const char *command) { commands.push_back(command); };
 	run({name});
-	ASSERT_EQ(commands.size(), 1u);
-	for (const std::string &whole : {name, name + archiveSuffix()}) {
-		std::vector<char> word(shellWordLength(whole.c_str(), false) + 1);
-		writeShellWord(word.data(), whole.c_str(), false);
-		EXPECT_NE(commands[0].find(std::string(" ") + word.data()), std::string::npos) << whole;
-	}
-	EXPECT_EQ(stopAlerts().size(), 1u) << "an archive name past the file system's limit fails";
+	EXPECT_TRUE(commands.empty());
+	EXPECT_EQ(stopAlerts().size(), 1u);
+	EXPECT_EQ(scratch::listFolder(fFolder.path()), std::vector<std::string>{name});
 }
 
 struct FailureCase : cases::Named {
@@ -533,7 +562,22 @@ TEST_F(ArchiveTest, AnyNameIsArchivedAsExactlyItsEntry)
 	}
 }
 
-enum Planted { LinkToFile, LinkToArchive, LinkToNothing, PlainFile, OtherArchive };
+enum Planted {
+	LinkToFile,
+	LinkToArchive,
+	LinkToNothing,
+	PlainFile,
+	OtherArchive,
+	LinkToNull,
+	Fifo,
+	FifoWithReader,
+	LinkToFifo,
+	Device
+};
+
+// When another program puts its entry at the chosen name: between the choice and the making of
+// the archive, or after the archive was made, replacing it, just before the command runs.
+enum Moment { AtCreation, BeforeCommand };
 
 struct PlantCase {
 	const char *label;
@@ -545,7 +589,19 @@ void PrintTo(const PlantCase &c, std::ostream *out)
 	*out << c.label;
 }
 
-class PlantedEntry : public ArchiveTest, public ::testing::WithParamInterface<PlantCase>
+const PlantCase kPlantCases[] = {{"linkToFile", LinkToFile},
+                                 {"linkToArchive", LinkToArchive},
+                                 {"linkToNothing", LinkToNothing},
+                                 {"plainFile", PlainFile},
+                                 {"otherArchive", OtherArchive},
+                                 {"linkToNull", LinkToNull},
+                                 {"fifo", Fifo},
+                                 {"fifoWithReader", FifoWithReader},
+                                 {"linkToFifo", LinkToFifo},
+                                 {"device", Device}};
+
+class PlantedEntry : public ArchiveTest,
+                     public ::testing::WithParamInterface<std::tuple<Moment, PlantCase>>
 {
 protected:
 	// An archive of this deliverable's kind holding one file, made with the real tools.
@@ -559,57 +615,420 @@ protected:
 		                                      : "tar cf - " + member + " | gzip -c > " + word);
 		ASSERT_EQ(scratch::runProgram({"sh", "-c", command}, {}), 0) << command;
 	}
+
+	// Puts an entry of the kind at path, whatever lies there; false when it cannot be made here.
+	bool plant(Planted kind, const std::string &path)
+	{
+		unlink(path.c_str());
+		switch (kind) {
+		case PlainFile:
+			scratch::writeFile(path, "somebody's file");
+			return true;
+		case OtherArchive:
+			makeArchive(path, "other");
+			return true;
+		case LinkToNull:
+			return symlink("/dev/null", path.c_str()) == 0;
+		case Fifo:
+		case FifoWithReader:
+			return mkfifo(path.c_str(), 0666) == 0;
+		case Device:
+			return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+		default:
+			return symlink(fTarget.c_str(), path.c_str()) == 0;
+		}
+	}
+
+	// The kind of node at path, links not followed.
+	static mode_t kindAt(const std::string &path)
+	{
+		struct stat st;
+		return lstat(path.c_str(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+	}
+
+	std::string fTarget;
 };
 
-// An entry that appears at the chosen name after it was chosen, and before the archiver runs,
-// stays as it was, and so does whatever a link there points at: the entry fails, and is told.
-TEST_P(PlantedEntry, StaysAsItWasAndTheEntryFails)
+// Whatever stands at the name, or comes there, stays as it was, and so does what a link there
+// points at: nothing is opened, followed, truncated or read, no run hangs, and the run either
+// archives under the next free name or tells the failure.
+TEST_P(PlantedEntry, StaysAsItWasAndTheRunNeverSucceedsWithoutTheArchive)
 {
+	const Moment moment = std::get<0>(GetParam());
+	const Planted kind = std::get<1>(GetParam()).planted;
 	scratch::Folder outside;
-	std::string target = outside / ("target" + archiveSuffix());
-	std::string planted = at("notes" + archiveSuffix());
-	Planted kind = GetParam().planted;
+	fTarget = outside / ("target" + archiveSuffix());
+	const std::string planted = at("notes" + archiveSuffix());
 	if (kind == LinkToFile)
-		scratch::writeFile(target, "precious");
+		scratch::writeFile(fTarget, "precious");
 	if (kind == LinkToArchive)
-		makeArchive(target, "kept");
-	std::string targetBefore = scratch::readFile(target);
+		makeArchive(fTarget, "kept");
+	if (kind == LinkToFifo) {
+		ASSERT_EQ(mkfifo(fTarget.c_str(), 0666), 0);
+	}
+	const std::string targetBefore = kind == LinkToFifo ? "" : scratch::readFile(fTarget);
 	scratch::writeFile(at("notes"), "notes");
 
-	gBeforeCommand = [&](const char *) {
-		if (kind == PlainFile)
-			scratch::writeFile(planted, "somebody's file");
-		else if (kind == OtherArchive)
-			makeArchive(planted, "other");
-		else
-			scratch::makeLink(target, planted);
-	};
-	run({"notes"});
-	if (kind == PlainFile || kind == OtherArchive) {
-		ASSERT_FALSE(scratch::isLink(planted));
-		if (kind == PlainFile)
-			EXPECT_EQ(scratch::readFile(planted), "somebody's file");
-		else
-			EXPECT_EQ(archiveMembers(planted), std::vector<std::string>{"other"});
-	} else {
-		EXPECT_EQ(scratch::linkTarget(planted), target) << "the link stays";
-		EXPECT_EQ(scratch::exists(target), kind != LinkToNothing);
-		EXPECT_EQ(scratch::readFile(target), targetBefore);
+	bool planting = true;
+	auto plantHere = [&](const char *) { planting = plant(kind, planted); };
+	if (moment == AtCreation)
+		gBeforeCreation = plantHere;
+	else
+		gBeforeCommand = plantHere;
+
+	// A reader on the pipe, as another user's program would wait there.
+	std::atomic<bool> runOver{false};
+	std::string received;
+	std::thread reader;
+	if (kind == FifoWithReader) {
+		reader = std::thread([&] {
+			int fd = -1;
+			while (!runOver && fd < 0) {
+				fd = ::open(planted.c_str(), O_RDONLY | O_NONBLOCK);
+				if (fd < 0)
+					usleep(1000);
+			}
+			for (bool last = false; fd >= 0 && !last;) {
+				last = runOver;
+				struct pollfd ready = {fd, POLLIN, 0};
+				if (poll(&ready, 1, 20) > 0) {
+					char bytes[4096];
+					const ssize_t got = read(fd, bytes, sizeof bytes);
+					if (got > 0)
+						received.append(bytes, size_t(got));
+				}
+			}
+			if (fd >= 0)
+				close(fd);
+		});
 	}
-	EXPECT_EQ(stopAlerts().size(), 1u);
+	std::future<void> done = std::async(std::launch::async, [&] { run({"notes"}); });
+	const bool finished = done.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	if (!finished) {
+		// Let a writer that blocked on a pipe go, so that the case ends.
+		const int release = ::open(planted.c_str(), O_RDONLY | O_NONBLOCK);
+		done.wait();
+		close(release);
+	}
+	runOver = true;
+	if (reader.joinable())
+		reader.join();
+	if (!planting)
+		GTEST_SKIP() << "cannot make that kind of entry here";
+	EXPECT_TRUE(finished) << "the run hung";
+
+	switch (kind) {
+	case PlainFile:
+		EXPECT_EQ(scratch::readFile(planted), "somebody's file");
+		break;
+	case OtherArchive:
+		EXPECT_EQ(archiveMembers(planted), std::vector<std::string>{"other"});
+		break;
+	case LinkToNull:
+		EXPECT_EQ(scratch::linkTarget(planted), "/dev/null");
+		EXPECT_EQ(kindAt("/dev/null"), S_IFCHR);
+		break;
+	case Fifo:
+	case FifoWithReader:
+		EXPECT_EQ(kindAt(planted), S_IFIFO);
+		EXPECT_EQ(received, "") << "another's pipe received the archive";
+		break;
+	case Device:
+		EXPECT_EQ(kindAt(planted), S_IFCHR);
+		break;
+	default:
+		EXPECT_EQ(scratch::linkTarget(planted), fTarget) << "the link stays";
+		if (kind == LinkToFifo) {
+			EXPECT_EQ(kindAt(fTarget), S_IFIFO);
+		} else {
+			EXPECT_EQ(scratch::readFile(fTarget), targetBefore);
+		}
+		EXPECT_EQ(scratch::exists(fTarget), kind != LinkToNothing);
+		break;
+	}
+
+	const std::string next = at("notes.1" + archiveSuffix());
 	std::vector<std::string> texts = alertTexts();
-	ASSERT_FALSE(texts.empty());
-	EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+	if (moment == AtCreation) {
+		EXPECT_EQ(archiveMembers(next), std::vector<std::string>{"notes"})
+		    << "the archive takes the next free name";
+		EXPECT_TRUE(texts.empty());
+	} else {
+		EXPECT_FALSE(scratch::exists(next));
+		EXPECT_EQ(stopAlerts().size(), 1u);
+		ASSERT_FALSE(texts.empty());
+		EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, PlantedEntry,
-                         ::testing::Values(PlantCase{"linkToFile", LinkToFile},
-                                           PlantCase{"linkToArchive", LinkToArchive},
-                                           PlantCase{"linkToNothing", LinkToNothing},
-                                           PlantCase{"plainFile", PlainFile},
-                                           PlantCase{"otherArchive", OtherArchive}),
-                         [](const ::testing::TestParamInfo<PlantCase> &info) {
-	                         return std::string(info.param.label);
+                         ::testing::Combine(::testing::Values(AtCreation, BeforeCommand),
+                                            ::testing::ValuesIn(kPlantCases)),
+                         [](const ::testing::TestParamInfo<std::tuple<Moment, PlantCase>> &info) {
+	                         return std::string(std::get<0>(info.param) == AtCreation
+	                                                ? "atCreation_"
+	                                                : "beforeCommand_") +
+	                                std::get<1>(info.param).label;
                          });
+
+// In a folder where every user may make entries (mode 1777), another user's pipe at the name,
+// with its reader waiting, receives nothing: the archive takes the next free name.
+TEST_F(ArchiveTest, AnotherUsersPipeInASharedFolderReceivesNothing)
+{
+	if (geteuid() != 0)
+		GTEST_SKIP() << "another user's entries need the superuser to make them";
+	char place[] = "/tmp/packlet-shared-XXXXXX";
+	ASSERT_NE(mkdtemp(place), nullptr);
+	const std::string shared = place;
+	ASSERT_EQ(chmod(place, 01777), 0);
+	scratch::writeFile(shared + "/notes", "private notes", 0600);
+	const std::string fifo = shared + "/notes" + archiveSuffix();
+	int ready[2], done[2], result[2];
+	ASSERT_EQ(pipe(ready), 0);
+	ASSERT_EQ(pipe(done), 0);
+	ASSERT_EQ(pipe(result), 0);
+	pid_t other = -1;
+	gBeforeCreation = [&](const char *) {
+		other = fork();
+		if (other == 0) {
+			// Only what is safe after a fork: the other user makes the pipe and reads it until
+			// the run is over.
+			close(done[1]);
+			long received = -1;
+			if (setgid(65534) == 0 && setuid(65534) == 0 && mkfifo(fifo.c_str(), 0622) == 0) {
+				const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+				received = fd >= 0 ? 0 : -1;
+				char byte = 1;
+				ssize_t written = write(ready[1], &byte, 1);
+				(void)written;
+				for (bool over = false; fd >= 0 && !over;) {
+					struct pollfd waits[2] = {{fd, POLLIN, 0}, {done[0], POLLIN, 0}};
+					poll(waits, 2, 1000);
+					char bytes[4096];
+					const ssize_t got = read(fd, bytes, sizeof bytes);
+					if (got > 0)
+						received += got;
+					over = (waits[1].revents & (POLLIN | POLLHUP)) != 0;
+				}
+			} else {
+				char byte = 0;
+				ssize_t written = write(ready[1], &byte, 1);
+				(void)written;
+			}
+			ssize_t written = write(result[1], &received, sizeof received);
+			_exit(written == sizeof received ? 0 : 1);
+		}
+		struct pollfd wait = {ready[0], POLLIN, 0};
+		char byte = 0;
+		if (poll(&wait, 1, 10000) > 0 && read(ready[0], &byte, 1) == 1 && byte == 1)
+			return;
+		ADD_FAILURE() << "the other user could not wait at the name";
+	};
+	run({shared + "/notes"});
+	close(done[1]);
+	long received = -1;
+	struct pollfd wait = {result[0], POLLIN, 0};
+	if (poll(&wait, 1, 10000) > 0 && read(result[0], &received, sizeof received) != sizeof received)
+		received = -1;
+	if (other > 0) {
+		kill(other, SIGKILL);
+		waitpid(other, nullptr, 0);
+	}
+	for (int fd : {ready[0], ready[1], done[0], result[0], result[1]})
+		close(fd);
+
+	EXPECT_EQ(received, 0) << "another user's pipe received the archive";
+	struct stat st;
+	ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+	EXPECT_TRUE(S_ISFIFO(st.st_mode));
+	EXPECT_EQ(st.st_uid, 65534u);
+	EXPECT_EQ(archiveMembers(shared + "/notes.1" + archiveSuffix()),
+	          std::vector<std::string>{"notes"});
+	scratch::removeAll(shared);
+}
+
+// Names that stay taken however often the archive gives way: the run tells the failure once it
+// has tried a few, and leaves every one of them as it was.
+TEST_F(ArchiveTest, ANameTakenAgainAndAgainFailsTheEntry)
+{
+	scratch::writeFile(at("notes"), "notes");
+	int planted = 0;
+	std::function<void(const char *)> plantAgain = [&](const char *path) {
+		scratch::writeFile(at(path), "somebody's");
+		planted++;
+		gBeforeCreation = plantAgain;
+	};
+	gBeforeCreation = plantAgain;
+	run({"notes"});
+	gBeforeCreation = nullptr;
+	EXPECT_GT(planted, 1);
+	EXPECT_EQ(stopAlerts().size(), 1u);
+	std::vector<std::string> listing = scratch::listFolder(fFolder.path());
+	EXPECT_EQ(listing.size(), size_t(planted) + 1) << "nothing but what was planted is there";
+	for (const std::string &name : listing) {
+		if (name != "notes") {
+			EXPECT_EQ(scratch::readFile(at(name)), "somebody's") << name;
+		}
+	}
+}
+
+TEST_F(ArchiveTest, TheArchiveHasTheModeThatTheUmaskGivesANewFile)
+{
+	scratch::writeFile(at("notes"), "notes");
+	const mode_t before = umask(027);
+	run({"notes"});
+	umask(before);
+	struct stat st;
+	ASSERT_EQ(lstat(at("notes" + archiveSuffix()).c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+enum Cause { ArchiverMissing, NothingToDo, PartWrittenThenFailed, FileSystemFull };
+
+struct LeftoverCase : cases::Named {
+	Cause cause;
+};
+
+class FailedArchive : public ArchiveTest, public ::testing::WithParamInterface<LeftoverCase>
+{
+protected:
+	void TearDown() override
+	{
+		if (!fMount.empty())
+			umount2(fMount.c_str(), MNT_DETACH);
+		ArchiveTest::TearDown();
+	}
+	std::string fMount;
+};
+
+// A failed zip leaves no archive, broken or empty, to take the name from the next run; tar and
+// gzip leave what they wrote, as their command always did.
+TEST_P(FailedArchive, LeavesNoZipAndKeepsWhatTarAndGzipWrote)
+{
+	const Cause cause = GetParam().cause;
+	std::string folder = fFolder.path();
+	std::string content = "notes";
+	if (cause == FileSystemFull) {
+		folder = at("small");
+		scratch::makeFolder(folder);
+		if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
+			GTEST_SKIP() << "cannot mount a small file system here";
+		fMount = folder;
+		// Random bytes, which no archiver can make smaller than the room that is left.
+		std::mt19937 random(17);
+		content.clear();
+		for (int i = 0; i < 150 * 1024; i++)
+			content += char(random());
+	}
+	const std::string entry = folder + "/notes";
+	scratch::writeFile(entry, content);
+	const std::string archiver = isZipProfile() ? "zip" : "gzip";
+	if (cause == ArchiverMissing) {
+		for (const char *tool : {"zip", "tar", "gzip"})
+			if (tool != (isZipProfile() ? std::string("zip") : std::string("tar")))
+				scratch::makeLink(realTool(tool), fTools + "/" + tool);
+		setenv("PATH", fTools.c_str(), 1);
+	}
+	if (cause == NothingToDo)
+		gBeforeCommand = [&](const char *) { unlink(entry.c_str()); };
+	if (cause == PartWrittenThenFailed)
+		standIn(archiver, isZipProfile() ? "printf 'PK\\003\\004part'; exit 2"
+		                                 : "cat > /dev/null; printf 'part'; exit 1");
+	run({entry});
+
+	EXPECT_EQ(stopAlerts().size(), 1u);
+	const std::string archive = entry + archiveSuffix();
+	if (isZipProfile()) {
+		EXPECT_FALSE(scratch::exists(archive));
+	} else {
+		EXPECT_TRUE(scratch::exists(archive)) << "what the command wrote stays";
+		if (cause == PartWrittenThenFailed) {
+			EXPECT_EQ(scratch::readFile(archive), "part");
+		}
+	}
+	if (cause != NothingToDo) {
+		EXPECT_EQ(scratch::readFile(entry), content);
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, FailedArchive,
+                         ::testing::Values(LeftoverCase{"archiverMissing", ArchiverMissing},
+                                           LeftoverCase{"nothingToDo", NothingToDo},
+                                           LeftoverCase{"partWritten", PartWrittenThenFailed},
+                                           LeftoverCase{"fileSystemFull", FileSystemFull}),
+                         cases::CaseName());
+
+// A folder moved while the run goes on keeps its entries: each is archived where it now lies.
+TEST_F(ArchiveTest, TheEntriesOfAFolderMovedDuringTheRunAreArchivedWhereTheyLieNow)
+{
+	const std::string box = at("box");
+	const std::string moved = at("moved");
+	scratch::makeFolder(box);
+	std::vector<std::string> names, paths;
+	for (int i = 0; i < 12; i++) {
+		names.push_back("entry" + std::to_string(i));
+		paths.push_back(box + "/" + names.back());
+		scratch::writeFile(paths.back(), names.back());
+	}
+	const std::string tool = isZipProfile() ? "zip" : "tar";
+	const std::string mark = fWork / "moved-once";
+	standIn(tool, "if [ ! -e '" + mark + "' ]; then : > '" + mark + "'; mv '" + box + "' '" +
+	                  moved + "'; fi\nexec '" + realTool(tool) + "' \"$@\"");
+	run(paths, box);
+
+	EXPECT_TRUE(events("alert").empty());
+	for (const std::string &name : names)
+		EXPECT_EQ(archiveMembers(moved + "/" + name + archiveSuffix()),
+		          std::vector<std::string>{name})
+		    << name;
+}
+
+struct SettingCase : cases::Named {
+	const char *profile; // the deliverable the case is for
+	const char *variable;
+	const char *value;
+};
+
+class UserSetting : public ArchiveTest, public ::testing::WithParamInterface<SettingCase>
+{
+};
+
+// The add-ons read no setting, so the options that the archivers would take from the
+// environment change nothing: the archive holds everything, and the selection stays.
+TEST_P(UserSetting, ChangesNeitherTheArchiveNorTheSelection)
+{
+	const SettingCase &c = GetParam();
+	scratch::makeFolder(at("box"));
+	scratch::writeFile(at("box/a.log"), "log");
+	scratch::writeFile(at("box/b.txt"), "text");
+	setenv(c.variable, c.value, 1);
+	run({"box"});
+	// The tools that read the archive back must not see it either.
+	unsetenv(c.variable);
+	EXPECT_TRUE(events("alert").empty());
+	std::vector<std::string> members = archiveMembers(at("box" + archiveSuffix()));
+	std::sort(members.begin(), members.end());
+	EXPECT_EQ(members, (std::vector<std::string>{"box/", "box/a.log", "box/b.txt"}));
+	EXPECT_EQ(scratch::readFile(at("box/a.log")), "log");
+	EXPECT_EQ(scratch::readFile(at("box/b.txt")), "text");
+}
+
+// Only the settings that this deliverable's archivers read.
+std::vector<SettingCase> settingCases()
+{
+	std::vector<SettingCase> all = {
+	    {"zipopt", "Packlet", "ZIPOPT", "-m"},
+	    {"zip", "Packlet", "ZIP", "-m -x *.log"},
+	    {"tarOptions", "Crushlet", "TAR_OPTIONS", "--exclude=*.log --remove-files"},
+	    {"gzip", "Crushlet", "GZIP", "-d"}};
+	std::vector<SettingCase> ours;
+	for (const SettingCase &c : all)
+		if (std::string(c.profile) == PRODUCT_WORD)
+			ours.push_back(c);
+	return ours;
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, UserSetting, ::testing::ValuesIn(settingCases()),
+                         cases::CaseName());
 
 } // namespace

@@ -3,10 +3,12 @@
 
 #include <Directory.h>
 #include <Entry.h>
+#include <File.h>
 #include <Path.h>
 
 #include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -62,18 +64,58 @@ TEST_F(EntryTest, ARefIsAValueWithItsOwnName)
 	EXPECT_TRUE(entry_ref() == entry_ref());
 }
 
-TEST_F(EntryTest, ARefToAFolderThatMovedAwayIsNotFound)
+enum FolderFate { kMoved, kMovedAndReplaced, kRemoved };
+
+struct FateCase : cases::Named {
+	FolderFate fate;
+};
+
+class FolderOfARef : public StorageTest, public ::testing::WithParamInterface<FateCase>
 {
+};
+
+// A ref names its folder by its node, so it follows the folder where it moves, and never takes
+// another folder that comes to bear the old name.
+TEST_P(FolderOfARef, IsFoundWhereItLiesNow)
+{
+	const FolderFate fate = GetParam().fate;
 	scratch::makeFolder(at("before"));
+	scratch::writeFile(at("before/notes"), "notes");
 	entry_ref ref;
-	ASSERT_EQ(get_ref_for_path(at("before/leaf").c_str(), &ref), B_OK);
-	ASSERT_EQ(rename(at("before").c_str(), at("after").c_str()), 0);
+	ASSERT_EQ(get_ref_for_path(at("before/notes").c_str(), &ref), B_OK);
+	if (fate == kRemoved) {
+		ASSERT_EQ(unlink(at("before/notes").c_str()), 0);
+		ASSERT_EQ(rmdir(at("before").c_str()), 0);
+	} else {
+		ASSERT_EQ(rename(at("before").c_str(), at("after").c_str()), 0);
+	}
+	if (fate != kMoved) {
+		scratch::makeFolder(at("before"));
+		scratch::writeFile(at("before/notes"), "another's notes");
+	}
+
 	BEntry entry;
-	EXPECT_EQ(entry.SetTo(&ref), B_ENTRY_NOT_FOUND);
-	EXPECT_EQ(entry.InitCheck(), B_ENTRY_NOT_FOUND);
-	scratch::makeFolder(at("before"));
-	EXPECT_EQ(entry.SetTo(&ref), B_ENTRY_NOT_FOUND) << "a new folder of the old name is another";
+	BPath path(&ref);
+	BFile file;
+	if (fate == kRemoved) {
+		EXPECT_EQ(entry.SetTo(&ref), B_ENTRY_NOT_FOUND);
+		EXPECT_EQ(path.InitCheck(), B_ENTRY_NOT_FOUND);
+		EXPECT_LT(file.SetTo(&ref, B_READ_ONLY), 0);
+		return;
+	}
+	ASSERT_EQ(entry.SetTo(&ref), B_OK);
+	BPath fromEntry;
+	ASSERT_EQ(entry.GetPath(&fromEntry), B_OK);
+	EXPECT_STREQ(fromEntry.Path(), at("after/notes").c_str());
+	EXPECT_STREQ(path.Path(), at("after/notes").c_str());
+	EXPECT_EQ(file.SetTo(&ref, B_READ_ONLY), B_OK);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fates, FolderOfARef,
+                         ::testing::Values(FateCase{"moved", kMoved},
+                                           FateCase{"movedAndReplaced", kMovedAndReplaced},
+                                           FateCase{"removed", kRemoved}),
+                         cases::CaseName());
 
 TEST_F(EntryTest, ARefOfTheRootNamesTheRoot)
 {

@@ -72,12 +72,13 @@ TEST_F(FileTest, AnUnreadableFileIsRefused)
 TEST_F(FileTest, ReleasesItsDescriptorOnEveryPath)
 {
 	populate();
+	// The refs' folder is held open from the first ref on, for as long as the process lasts.
+	entry_ref file, folder, missing;
+	ASSERT_EQ(get_ref_for_path(at("file").c_str(), &file), B_OK);
+	ASSERT_EQ(get_ref_for_path(at("folder").c_str(), &folder), B_OK);
+	ASSERT_EQ(get_ref_for_path(at("missing").c_str(), &missing), B_OK);
 	int before = openDescriptors();
 	{
-		entry_ref file, folder, missing;
-		ASSERT_EQ(get_ref_for_path(at("file").c_str(), &file), B_OK);
-		ASSERT_EQ(get_ref_for_path(at("folder").c_str(), &folder), B_OK);
-		ASSERT_EQ(get_ref_for_path(at("missing").c_str(), &missing), B_OK);
 		BFile opened;
 		ASSERT_EQ(opened.SetTo(&file, B_READ_ONLY), B_OK);
 		BFile copy(opened);

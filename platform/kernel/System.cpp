@@ -1,0 +1,316 @@
+// system(): the C library's shell runner, which a stop request and the terminal's keys end whole.
+//
+// The command runs in a process group of its own, so that a stop asked of this process alone
+// (SIGTERM to its pid) can end every process of a pipeline. Being out of the terminal's
+// foreground group, the command no longer hears Ctrl-C or Ctrl-\ itself: the caller hears them
+// and passes them on to the command's group. A caller that left such a key at its default action
+// dies of it once the command has been reaped, as a shell does; a caller with a handler of its own
+// has it run at once (the host's asks the run to stop); an ignored key stays ignored.
+#include <StopRequest.h>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+
+extern char **environ;
+
+namespace
+{
+
+const char kShell[] = "/bin/sh";
+
+// How long a command may take to end after it was asked to stop, before it is killed outright.
+const int kGraceMilliseconds = 3000;
+
+// The keys that a terminal sends its foreground group, and that POSIX has system()'s caller
+// survive while the command runs.
+const int kKeys[] = {SIGINT, SIGQUIT};
+const int kKeyCount = 2;
+
+// The wake pipes of the calls that wait now, for the key handler to write to: each the write end
+// plus one, 0 for a free slot. A fixed table, so that the handler never takes a lock or allocates.
+const int kSlots = 32;
+std::atomic<int> gWakeEnds[kSlots];
+std::atomic<int> gKeyHeard[kKeyCount]; // how often each key came while a call waited
+// The caller's own handler of each key, for on_key to run: a sa_sigaction when gPriorTakesInfo,
+// else a sa_handler; none while 0.
+std::atomic<void *> gPriorHandler[kKeyCount];
+std::atomic<bool> gPriorTakesInfo[kKeyCount];
+
+struct Handlers {
+	std::mutex lock;
+	int users = 0;
+	struct sigaction prior[kKeyCount];
+	bool installed[kKeyCount] = {};
+};
+
+Handlers &handlers()
+{
+	static Handlers *instance = new Handlers;
+	return *instance;
+}
+
+int key_index(int signal)
+{
+	for (int i = 0; i < kKeyCount; i++)
+		if (kKeys[i] == signal)
+			return i;
+	return -1;
+}
+
+bool is_function(const struct sigaction &action)
+{
+	return (action.sa_flags & SA_SIGINFO) != 0 ||
+	       (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+}
+
+void on_key(int signal, siginfo_t *info, void *context)
+{
+	const int saved = errno;
+	const int index = key_index(signal);
+	if (index >= 0) {
+		gKeyHeard[index].fetch_add(1);
+		const char byte = 1;
+		for (int slot = 0; slot < kSlots; slot++) {
+			const int end = gWakeEnds[slot].load() - 1;
+			if (end >= 0) {
+				ssize_t written = write(end, &byte, 1);
+				(void)written;
+			}
+		}
+		void *prior = gPriorHandler[index].load();
+		if (prior != NULL && gPriorTakesInfo[index].load())
+			reinterpret_cast<void (*)(int, siginfo_t *, void *)>(prior)(signal, info, context);
+		else if (prior != NULL)
+			reinterpret_cast<void (*)(int)>(prior)(signal);
+	}
+	errno = saved;
+}
+
+// While any call waits, the keys go through on_key; an ignored key is left ignored. The first
+// call in keeps the caller's actions, and the last one out puts them back.
+void install_key_handlers()
+{
+	Handlers &h = handlers();
+	std::lock_guard<std::mutex> guard(h.lock);
+	if (h.users++ > 0)
+		return;
+	for (int i = 0; i < kKeyCount; i++) {
+		h.installed[i] = false;
+		if (sigaction(kKeys[i], NULL, &h.prior[i]) != 0 || h.prior[i].sa_handler == SIG_IGN)
+			continue;
+		const bool takesInfo = (h.prior[i].sa_flags & SA_SIGINFO) != 0;
+		gPriorTakesInfo[i].store(takesInfo);
+		gPriorHandler[i].store(!is_function(h.prior[i]) ? NULL
+		                       : takesInfo ? reinterpret_cast<void *>(h.prior[i].sa_sigaction)
+		                                   : reinterpret_cast<void *>(h.prior[i].sa_handler));
+		struct sigaction ours = {};
+		ours.sa_sigaction = on_key;
+		ours.sa_flags = SA_SIGINFO;
+		// A key at its default action would have ended the caller, never interrupted a call.
+		if (!is_function(h.prior[i]) || (h.prior[i].sa_flags & SA_RESTART) != 0)
+			ours.sa_flags |= SA_RESTART;
+		ours.sa_mask = h.prior[i].sa_mask;
+		h.installed[i] = sigaction(kKeys[i], &ours, NULL) == 0;
+	}
+}
+
+// Gives the actions the caller had.
+void remove_key_handlers(struct sigaction prior[])
+{
+	Handlers &h = handlers();
+	std::lock_guard<std::mutex> guard(h.lock);
+	for (int i = 0; i < kKeyCount; i++)
+		prior[i] = h.prior[i];
+	if (--h.users > 0)
+		return;
+	for (int i = 0; i < kKeyCount; i++)
+		if (h.installed[i])
+			sigaction(kKeys[i], &h.prior[i], NULL);
+}
+
+// A wake pipe of this call's own, known to the key handler while the call waits.
+struct WakeSlot {
+	int ends[2] = {-1, -1};
+	int slot = -1;
+	WakeSlot()
+	{
+		if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+			return;
+		for (int i = 0; i < kSlots && slot < 0; i++) {
+			int expected = 0;
+			if (gWakeEnds[i].compare_exchange_strong(expected, ends[1] + 1))
+				slot = i;
+		}
+	}
+	~WakeSlot()
+	{
+		if (slot >= 0)
+			gWakeEnds[slot].store(0);
+		for (int end : ends)
+			if (end >= 0)
+				close(end);
+	}
+	void drain()
+	{
+		char bytes[64];
+		while (ends[0] >= 0 && read(ends[0], bytes, sizeof bytes) > 0) {
+		}
+	}
+};
+
+long now_milliseconds()
+{
+	struct timespec now;
+	clock_gettime(CLOCK_MONOTONIC, &now);
+	return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The child's side: its own group, the caller's mask, and the terminal's job-control stops
+// ignored, since a group out of the foreground that wrote or read there would stop for good.
+// Only calls that are safe after fork in a threaded process.
+[[noreturn]] void run_shell(const char *command, const sigset_t &mask)
+{
+	setpgid(0, 0);
+	struct sigaction plain = {};
+	plain.sa_handler = SIG_DFL;
+	for (int key : kKeys) {
+		struct sigaction now;
+		if (sigaction(key, NULL, &now) == 0 && now.sa_handler != SIG_IGN)
+			sigaction(key, &plain, NULL);
+	}
+	struct sigaction ignored = {};
+	ignored.sa_handler = SIG_IGN;
+	sigaction(SIGTTOU, &ignored, NULL);
+	sigaction(SIGTTIN, &ignored, NULL);
+	sigprocmask(SIG_SETMASK, &mask, NULL);
+	const char *argv[] = {"sh", "-c", "--", command, NULL};
+	execve(kShell, const_cast<char *const *>(argv), environ);
+	_exit(127);
+}
+
+// Waits for the child; a stop request, or a key the caller heard, is passed on to its group.
+// Gives the child's wait status (-1 when it cannot be had) and whether a stop came while it ran;
+// forwarded counts the keys passed on, from what had come before the call.
+int wait_for_command(pid_t child, WakeSlot &wake, int forwarded[], bool *stopped)
+{
+	const int pidFd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+	const int stopFd = be_standin::stop_descriptor();
+	long killAt = -1;
+	*stopped = false;
+	for (;;) {
+		int status = 0;
+		if (pidFd < 0) {
+			// Without a descriptor for the child, only a signal to this thread cuts the wait.
+			const pid_t got = waitpid(child, &status, 0);
+			if (got == child)
+				return status;
+			if (got < 0 && errno != EINTR)
+				return -1;
+		} else {
+			struct pollfd fds[3] = {
+			    {pidFd, POLLIN, 0}, {*stopped ? -1 : stopFd, POLLIN, 0}, {wake.ends[0], POLLIN, 0}};
+			const long left = killAt < 0 ? -1 : killAt - now_milliseconds();
+			const int ready = poll(fds, 3, killAt < 0 ? -1 : left > 0 ? static_cast<int>(left) : 0);
+			if (ready == 0 && killAt >= 0) {
+				kill(-child, SIGKILL);
+				killAt = -1;
+			}
+			if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP)) != 0) {
+				// Ended but not yet reaped, the child still holds its group's id: what a
+				// stopped command left running can still be ended through it.
+				if (*stopped)
+					kill(-child, SIGKILL);
+				pid_t got;
+				while ((got = waitpid(child, &status, 0)) < 0 && errno == EINTR) {
+				}
+				const int failure = errno;
+				close(pidFd);
+				errno = failure;
+				return got == child ? status : -1;
+			}
+		}
+		if (!*stopped && be_standin::stop_signal() != 0) {
+			*stopped = true;
+			kill(-child, be_standin::stop_signal());
+			killAt = now_milliseconds() + kGraceMilliseconds;
+		}
+		wake.drain();
+		for (int i = 0; i < kKeyCount; i++) {
+			const int heard = gKeyHeard[i].load();
+			if (heard != forwarded[i]) {
+				forwarded[i] = heard;
+				kill(-child, kKeys[i]);
+			}
+		}
+	}
+}
+
+} // namespace
+
+extern "C" int system(const char *command)
+{
+	if (command == NULL)
+		return access(kShell, X_OK) == 0 ? 1 : 0;
+	// A run asked to stop starts nothing more: the command counts as ended by the signal.
+	if (be_standin::stop_signal() != 0)
+		return be_standin::stop_signal();
+
+	WakeSlot wake;
+	install_key_handlers();
+	int before[kKeyCount];
+	int forwarded[kKeyCount];
+	for (int i = 0; i < kKeyCount; i++)
+		before[i] = forwarded[i] = gKeyHeard[i].load();
+	sigset_t childEnds, callerMask;
+	sigemptyset(&childEnds);
+	sigaddset(&childEnds, SIGCHLD);
+	pthread_sigmask(SIG_BLOCK, &childEnds, &callerMask);
+
+	int status = -1;
+	int failure = 0;
+	bool stopped = false;
+	const pid_t child = fork();
+	if (child == 0)
+		run_shell(command, callerMask);
+	if (child < 0) {
+		failure = errno;
+	} else {
+		// Set on both sides, so that the group exists before any signal is sent to it.
+		setpgid(child, child);
+		status = wait_for_command(child, wake, forwarded, &stopped);
+		if (status == -1)
+			failure = errno;
+	}
+
+	struct sigaction prior[kKeyCount];
+	remove_key_handlers(prior);
+	pthread_sigmask(SIG_SETMASK, &callerMask, NULL);
+
+	// A key that would have ended the caller ends it now, and so does a command that such a key
+	// ended by another way; a handler of the caller's own has already run for a key it heard.
+	for (int i = 0; i < kKeyCount; i++) {
+		if ((prior[i].sa_flags & SA_SIGINFO) == 0 && prior[i].sa_handler == SIG_IGN)
+			continue;
+		const bool heard = gKeyHeard[i].load() != before[i];
+		const bool endedByKey =
+		    !stopped && status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == kKeys[i];
+		if ((heard && !is_function(prior[i])) || (endedByKey && !heard))
+			raise(kKeys[i]);
+	}
+	if (stopped)
+		return be_standin::stop_signal();
+	if (status == -1)
+		errno = failure;
+	return status;
+}

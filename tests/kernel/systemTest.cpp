@@ -1,0 +1,267 @@
+// The C library's system(): the wait status as POSIX gives it, a stop request that ends the whole
+// command, and the terminal's keys, which reach the command and then its caller as in a shell.
+#include "Cases.h"
+#include "Scratch.h"
+
+#include <StopRequest.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <signal.h>
+#include <sstream>
+#include <stdlib.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+
+// Waits, at most about ten seconds, until the file holds a line.
+bool waitForLine(const std::string &path)
+{
+	for (int i = 0; i < 1000; i++) {
+		std::ifstream in(path);
+		std::string line;
+		if (std::getline(in, line) && !line.empty())
+			return true;
+		usleep(10000);
+	}
+	return false;
+}
+
+pid_t pidIn(const std::string &path)
+{
+	return static_cast<pid_t>(atol(scratch::readFile(path).c_str()));
+}
+
+// Whether the process still runs: gone, or a zombie that nobody reaped, counts as ended.
+bool running(pid_t pid)
+{
+	std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+	std::string text;
+	if (pid <= 0 || !std::getline(stat, text))
+		return false;
+	const size_t after = text.rfind(')');
+	return after != std::string::npos && after + 2 < text.size() && text[after + 2] != 'Z';
+}
+
+// Whether the process has ended within about five seconds: a signal is delivered a moment after
+// it was sent.
+bool endsSoon(pid_t pid)
+{
+	for (int i = 0; i < 500 && running(pid); i++)
+		usleep(10000);
+	return !running(pid);
+}
+
+class System : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		be_standin::clear_stop();
+		ASSERT_EQ(chdir(fFolder.path().c_str()), 0);
+	}
+	void TearDown() override
+	{
+		be_standin::clear_stop();
+		if (chdir("/") != 0)
+			ADD_FAILURE() << "cannot leave the scratch folder";
+	}
+	std::string at(const std::string &name) const { return fFolder / name; }
+
+	scratch::Folder fFolder;
+};
+
+struct StatusCase : cases::Named {
+	const char *command;
+	bool exited;
+	int value; // the exit status, or the signal
+};
+
+class Status : public System, public ::testing::WithParamInterface<StatusCase>
+{
+};
+
+TEST_P(Status, IsTheCommandsWaitStatus)
+{
+	const StatusCase &c = GetParam();
+	const int status = system(c.command);
+	ASSERT_EQ(WIFEXITED(status), c.exited) << status;
+	EXPECT_EQ(c.exited ? WEXITSTATUS(status) : WTERMSIG(status), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, Status,
+                         ::testing::Values(StatusCase{"success", "true", true, 0},
+                                           StatusCase{"exitStatus", "exit 3", true, 3},
+                                           StatusCase{"killed", "kill -KILL $$", false, SIGKILL},
+                                           // A command is never taken for the shell's option.
+                                           StatusCase{"leadingHyphen", "-x 2>/dev/null", true,
+                                                      127}),
+                         cases::CaseName());
+
+TEST_F(System, WithoutACommandTellsWhetherThereIsAShell)
+{
+	EXPECT_NE(system(nullptr), 0);
+}
+
+TEST_F(System, WithAStopPendingStartsNothingAndTellsTheSignal)
+{
+	be_standin::request_stop(SIGHUP);
+	const int status = system("touch started");
+	ASSERT_TRUE(WIFSIGNALED(status)) << status;
+	EXPECT_EQ(WTERMSIG(status), SIGHUP);
+	EXPECT_FALSE(scratch::exists(at("started")));
+}
+
+struct StopCase : cases::Named {
+	int signal;
+	const char *command; // writes the pids of what runs into "first" and "second"
+};
+
+class Stop : public System, public ::testing::WithParamInterface<StopCase>
+{
+};
+
+// Every process of the command ends, even one that ignores the signal, and nothing after it runs.
+TEST_P(Stop, EndsEveryProcessOfTheCommand)
+{
+	const StopCase &c = GetParam();
+	std::thread asker([&] {
+		if (waitForLine(at("first")) && waitForLine(at("second")))
+			be_standin::request_stop(c.signal);
+	});
+	const Clock::time_point start = Clock::now();
+	const int status = system(c.command);
+	const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+	asker.join();
+
+	ASSERT_TRUE(WIFSIGNALED(status)) << status;
+	EXPECT_EQ(WTERMSIG(status), c.signal);
+	EXPECT_LT(seconds, 15) << "the command outlived its grace";
+	EXPECT_TRUE(endsSoon(pidIn(at("first"))));
+	EXPECT_TRUE(endsSoon(pidIn(at("second"))));
+	EXPECT_FALSE(scratch::exists(at("after")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Stop,
+    ::testing::Values(StopCase{"pipelineTerm", SIGTERM,
+                               "sh -c 'echo $$ > first; exec sleep 30' | "
+                               "sh -c 'echo $$ > second; exec sleep 30'; touch after"},
+                      StopCase{"pipelineInterrupt", SIGINT,
+                               "sh -c 'echo $$ > first; exec sleep 30' | "
+                               "sh -c 'echo $$ > second; exec sleep 30'; touch after"},
+                      StopCase{"substitutionHangUp", SIGHUP,
+                               "s=$( { sh -c 'echo $$ > first; exec sleep 30' | "
+                               "sh -c 'echo $$ > second; exec sleep 30'; } 3>&1 ); touch after"},
+                      StopCase{
+                          "ignoresTheSignal", SIGTERM,
+                          "trap '' TERM; echo $$ > first; "
+                          "sh -c 'trap \"\" TERM; echo $$ > second; while :; do sleep 1; done'; "
+                          "touch after"}),
+    cases::CaseName());
+
+enum Disposition { kDefault, kIgnored, kHandled };
+enum KeyComes { kToTheCaller, kFromTheCommand };
+
+struct KeyCase : cases::Named {
+	int key;
+	Disposition disposition;
+	KeyComes comes;
+	const char *command; // writes its pid into "first"
+	bool callerDies;     // of the key, once the command was reaped
+	bool commandEnds;    // before its own end
+};
+
+class Key : public System, public ::testing::WithParamInterface<KeyCase>
+{
+};
+
+std::atomic<int> gHandled{0};
+
+void countKey(int)
+{
+	gHandled++;
+}
+
+// In a process of its own, which the key may end: it calls system() and notes what came back.
+TEST_P(Key, ReachesTheCommandAndThenTheCaller)
+{
+	const KeyCase &c = GetParam();
+	const std::string report = at("report");
+	const pid_t caller = fork();
+	ASSERT_GE(caller, 0);
+	if (caller == 0) {
+		struct sigaction action = {};
+		action.sa_handler = c.disposition == kDefault   ? SIG_DFL
+		                    : c.disposition == kIgnored ? SIG_IGN
+		                                                : countKey;
+		sigaction(c.key, &action, nullptr);
+		const int status = system(c.command);
+		struct sigaction after;
+		sigaction(c.key, nullptr, &after);
+		std::ofstream(report) << status << " " << gHandled.load() << " "
+		                      << (after.sa_handler == action.sa_handler) << "\n";
+		_exit(0);
+	}
+	if (c.comes == kToTheCaller) {
+		ASSERT_TRUE(waitForLine(at("first")));
+		kill(caller, c.key);
+	}
+	int callerStatus = 0;
+	for (int i = 0; i < 2000 && waitpid(caller, &callerStatus, WNOHANG) == 0; i++)
+		usleep(10000);
+	if (waitpid(caller, &callerStatus, WNOHANG) == 0) {
+		kill(caller, SIGKILL);
+		waitpid(caller, &callerStatus, 0);
+		FAIL() << "the caller never ended";
+	}
+
+	EXPECT_TRUE(endsSoon(pidIn(at("first")))) << "the command outlived its caller";
+	if (c.callerDies) {
+		ASSERT_TRUE(WIFSIGNALED(callerStatus)) << callerStatus;
+		EXPECT_EQ(WTERMSIG(callerStatus), c.key);
+		EXPECT_FALSE(scratch::exists(report)) << "system() returned to a caller that the key ends";
+		return;
+	}
+	ASSERT_TRUE(WIFEXITED(callerStatus)) << callerStatus;
+	int status = -1, handled = -1, restored = 0;
+	std::istringstream(scratch::readFile(report)) >> status >> handled >> restored;
+	EXPECT_EQ(handled, c.disposition == kHandled ? 1 : 0) << "a handler runs once for one key";
+	EXPECT_EQ(restored, 1) << "the caller's own action comes back";
+	if (c.commandEnds) {
+		ASSERT_TRUE(WIFSIGNALED(status)) << status;
+		EXPECT_EQ(WTERMSIG(status), c.key);
+	} else {
+		ASSERT_TRUE(WIFEXITED(status)) << status;
+		EXPECT_EQ(WEXITSTATUS(status), 4);
+	}
+}
+
+const char kSleeper[] = "echo $$ > first; exec sleep 30";
+const char kKillsItsGroup[] = "echo $$ > first; kill -INT 0; sleep 30";
+// An ignored key stays ignored in the command too, which then ends by itself.
+const char kEndsByItself[] = "echo $$ > first; sleep 1; exit 4";
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Key,
+    ::testing::Values(
+        KeyCase{"defaultInterrupt", SIGINT, kDefault, kToTheCaller, kSleeper, true, true},
+        KeyCase{"defaultCommandEndedByTheKey", SIGINT, kDefault, kFromTheCommand, kKillsItsGroup,
+                true, true},
+        KeyCase{"handledInterrupt", SIGINT, kHandled, kToTheCaller, kSleeper, false, true},
+        KeyCase{"handledQuit", SIGQUIT, kHandled, kToTheCaller, kSleeper, false, true},
+        KeyCase{"handledCommandEndedByTheKey", SIGINT, kHandled, kFromTheCommand, kKillsItsGroup,
+                false, true},
+        KeyCase{"ignoredInterrupt", SIGINT, kIgnored, kToTheCaller, kEndsByItself, false, false}),
+    cases::CaseName());
+
+} // namespace
