@@ -151,8 +151,8 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		a->choice.source = "the stop request, the first button";
 		a->choice.note.clear();
 		a->report();
-		be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width,
-		                          a->type, 0);
+		be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
+		                          0);
 		delete alert;
 		return 0;
 	}

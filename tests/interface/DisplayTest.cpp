@@ -18,8 +18,8 @@
 #include <chrono>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <signal.h>
+#include <sstream>
 #include <thread>
 
 namespace
