@@ -33,21 +33,15 @@ set(PACKLET_LAYOUT_FOLDERS bin lib ${PACKLET_INSTALL_LIB_DIR} ${PACKLET_INSTALL_
   share/nemo/actions share/doc ${PACKLET_DOC_DIR})
 set(PACKLET_IMAGES ${PACKLET_INSTALL_ADDONS_DIR}/Packlet ${PACKLET_INSTALL_ADDONS_DIR}/Crushlet)
 
-install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
-  packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS})")
-
-install(TARGETS tracker-host RUNTIME DESTINATION bin)
-install(TARGETS be be_x11 root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
-# The images also run by themselves.
-install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
-  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-
 # Dolphin's and Nemo's system menus name the installed host, so they are made at install time,
 # when the prefix is known, by the host of the build, into a folder of the build; from there they
 # are installed as every other file is, so that the install manifest names them too.
-# Each install (a prefix, or a package's staging folder) has a stage of its own.
+# Each install (a prefix, or a package's staging folder) has a stage of its own. They are made
+# before anything is laid out: a prefix that no menu can carry (not UTF-8, a control character)
+# stops the install with nothing half laid out, which no manifest would name.
 set(PACKLET_MENUS_STAGE "${CMAKE_BINARY_DIR}/CMakeFiles/system-menus-\${packlet_stage_id}")
-install(CODE "
+install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
+  packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS})
   string(MD5 packlet_stage_id \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")
   execute_process(
@@ -55,8 +49,18 @@ install(CODE "
             \"\${CMAKE_INSTALL_PREFIX}/bin/tracker-host\"
     OUTPUT_QUIET RESULT_VARIABLE failed)
   if(failed)
-    message(FATAL_ERROR \"Could not write the file managers' menus for \${CMAKE_INSTALL_PREFIX}\")
-  endif()
+    file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")
+    message(FATAL_ERROR \"Could not write the file managers' menus for \${CMAKE_INSTALL_PREFIX}: \"
+                        \"the install stops before it lays anything out\")
+  endif()")
+
+install(TARGETS tracker-host RUNTIME DESTINATION bin)
+install(TARGETS be be_x11 root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
+# The images also run by themselves.
+install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+install(CODE "
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
     FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")")

@@ -491,7 +491,7 @@ void checkHost(const std::string &host)
 	if (!isUtf8(host))
 		die(1,
 		    "cannot write menus that start %s: its path is not UTF-8, which menus must be; put it "
-		    "where its path is",
+		    "where its path is UTF-8",
 		    host.c_str());
 }
 

@@ -67,7 +67,7 @@ extern const char kOptions[] =
     "  --integrate         adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
     "                      Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)\n"
     "  --unintegrate       takes out what --integrate added, and nothing else\n"
-    "  --uninstall         remove the install this host belongs to (not a package's, not a\n"
+    "  --uninstall         removes the install this host belongs to (not a package's, not a\n"
     "                      build folder's)\n"
     "  -h, --help          prints this text\n"
     "  --version           prints the host's version\n"

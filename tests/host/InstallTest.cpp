@@ -1143,6 +1143,37 @@ TEST_F(OwnInstall, IntegrateRefusesAHostItsMenusCannotStart)
 	}
 }
 
+// A prefix that no menu can carry is refused before the install lays anything out there, since
+// what a failed install leaves no manifest names and --uninstall could not take out.
+TEST_F(Installed, APrefixNoMenuCanCarryIsRefusedWithNothingLaidOut)
+{
+	struct Case {
+		const char *what;
+		std::string prefix;
+		std::string said;
+	};
+	const Case cases[] = {
+	    {"not UTF-8", fRoot + "/caf\xe9",
+	     "its path is not UTF-8, which menus must be; put it "
+	     "where its path is UTF-8"},
+	    {"a tab", fRoot + "/a\ttab", "a % or a control character"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const Result install =
+		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", c.prefix}, "/", {});
+		EXPECT_NE(install.status, 0) << install.out;
+		EXPECT_NE(install.out.find("tracker-host: cannot write menus that start " + c.prefix +
+		                           "/bin/tracker-host: " + c.said),
+		          std::string::npos)
+		    << install.out;
+		// CMake wraps its own message, so only its start is looked for.
+		EXPECT_NE(install.out.find("Could not write the file managers' menus"), std::string::npos)
+		    << install.out;
+		EXPECT_FALSE(scratch::exists(c.prefix)) << install.out;
+	}
+}
+
 // The Debian package, as the build makes it: unpacked into a scratch root, its menus run, and
 // what it lays out is all that dpkg lists, so its removal leaves nothing.
 class Package : public ::testing::Test
