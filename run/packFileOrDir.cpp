@@ -90,12 +90,23 @@ static void removeIfOurs(const char *name, const struct stat &made)
 }
 
 // The descriptor fd moved above those that the command names itself, or -1; fd is closed either
-// way.
-static int archiveDescriptor(int fd)
+// way. The shell opens the archive anew through the descriptor, which asks for leave to write
+// as any open does: a umask that leaves the owner no writing gets it for the command's time.
+static int archiveDescriptor(int fd, const struct stat &made)
 {
+	if ((made.st_mode & S_IWUSR) == 0)
+		fchmod(fd, (made.st_mode & 07777) | S_IWUSR);
 	int moved = fcntl(fd, F_DUPFD, LOWEST_ARCHIVE_DESCRIPTOR);
 	close(fd);
 	return moved;
+}
+
+// The archive's descriptor closed, the archive left with the mode that the umask gave it.
+static void closeArchive(int fd, const struct stat &made)
+{
+	if ((made.st_mode & S_IWUSR) == 0)
+		fchmod(fd, made.st_mode & 07777);
+	close(fd);
 }
 
 // The archive, made here and only where nothing stands at its name: nothing that is there is
@@ -114,7 +125,7 @@ static int createArchive(SState &state, BPath &path, char **archiveName, struct 
 		int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
 		if (fd >= 0) {
 			if (fstat(fd, made) == 0) {
-				fd = archiveDescriptor(fd);
+				fd = archiveDescriptor(fd, *made);
 				if (fd >= 0) {
 					*archiveName = name;
 					return fd;
@@ -151,7 +162,7 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 		return;
 	char *command = newCommand(path.Leaf(), archive);
 	if (command == NULL) {
-		close(archive);
+		closeArchive(archive, made);
 		removeIfOurs(archiveName, made);
 		delete[] archiveName;
 		showNoMemory(state);
@@ -165,13 +176,13 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 	} catch (...) {
 		// Nothing ran, so nothing of the archive is worth keeping.
 		delete[] command;
-		close(archive);
+		closeArchive(archive, made);
 		removeIfOurs(archiveName, made);
 		delete[] archiveName;
 		throw;
 	}
 	delete[] command;
-	close(archive);
+	closeArchive(archive, made);
 	// The archive counts only where the name still leads to it.
 	bool ours = isStillOurs(archiveName, made);
 	if (result != 0 || !ours) {

@@ -178,16 +178,18 @@ long now_milliseconds()
 
 // The child's side: its own group, the caller's mask, and the terminal's job-control stops
 // ignored, since a group out of the foreground that wrote or read there would stop for good.
+// Every signal comes blocked from the fork: the caller's handlers, which would take a stop sent
+// to the command for the caller's own, give way to the default actions before any can run.
 // Only calls that are safe after fork in a threaded process.
 [[noreturn]] void run_shell(const char *command, const sigset_t &mask)
 {
 	setpgid(0, 0);
 	struct sigaction plain = {};
 	plain.sa_handler = SIG_DFL;
-	for (int key : kKeys) {
+	for (int number = 1; number < NSIG; number++) {
 		struct sigaction now;
-		if (sigaction(key, NULL, &now) == 0 && now.sa_handler != SIG_IGN)
-			sigaction(key, &plain, NULL);
+		if (sigaction(number, NULL, &now) == 0 && is_function(now))
+			sigaction(number, &plain, NULL);
 	}
 	struct sigaction ignored = {};
 	ignored.sa_handler = SIG_IGN;
@@ -280,9 +282,13 @@ extern "C" int system(const char *command)
 	int status = -1;
 	int failure = 0;
 	bool stopped = false;
+	sigset_t every, waitMask;
+	sigfillset(&every);
+	pthread_sigmask(SIG_BLOCK, &every, &waitMask);
 	const pid_t child = fork();
 	if (child == 0)
 		run_shell(command, callerMask);
+	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);
 	if (child < 0) {
 		failure = errno;
 	} else {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <pthread.h>
 #include <signal.h>
 #include <sstream>
 #include <stdlib.h>
@@ -59,6 +60,20 @@ bool endsSoon(pid_t pid)
 	for (int i = 0; i < 500 && running(pid); i++)
 		usleep(10000);
 	return !running(pid);
+}
+
+// Whether the process ended within about twenty seconds, reaped with its status; one that has
+// not is killed, so that no case leaves it behind.
+bool reaped(pid_t pid, int *status)
+{
+	for (int i = 0; i < 2000; i++) {
+		if (waitpid(pid, status, WNOHANG) == pid)
+			return true;
+		usleep(10000);
+	}
+	kill(pid, SIGKILL);
+	waitpid(pid, status, 0);
+	return false;
 }
 
 class System : public ::testing::Test
@@ -119,6 +134,38 @@ TEST_F(System, WithAStopPendingStartsNothingAndTellsTheSignal)
 	ASSERT_TRUE(WIFSIGNALED(status)) << status;
 	EXPECT_EQ(WTERMSIG(status), SIGHUP);
 	EXPECT_FALSE(scratch::exists(at("started")));
+}
+
+std::atomic<int> gHandled{0};
+
+void countKey(int)
+{
+	gHandled++;
+}
+
+// A stop that reaches the command's process after the fork, before the shell starts: there the
+// caller's handler is not the command's, so the stop ends the command as it would end the shell,
+// and nothing of the command runs. A child handler of fork brings the signal in that moment.
+TEST_F(System, AStopInTheMomentAfterTheForkEndsTheCommand)
+{
+	const std::string report = at("report");
+	const pid_t caller = fork();
+	ASSERT_GE(caller, 0);
+	if (caller == 0) {
+		struct sigaction action = {};
+		action.sa_handler = countKey;
+		sigaction(SIGTERM, &action, nullptr);
+		pthread_atfork(nullptr, nullptr, [] { kill(getpid(), SIGTERM); });
+		const int status = system("touch ran");
+		std::ofstream(report) << status << "\n";
+		_exit(0);
+	}
+	int callerStatus = 0;
+	ASSERT_TRUE(reaped(caller, &callerStatus)) << "the caller never ended";
+	const int status = atoi(scratch::readFile(report).c_str());
+	ASSERT_TRUE(WIFSIGNALED(status)) << status;
+	EXPECT_EQ(WTERMSIG(status), SIGTERM);
+	EXPECT_FALSE(scratch::exists(at("ran")));
 }
 
 struct StopCase : cases::Named {
@@ -185,13 +232,6 @@ class Key : public System, public ::testing::WithParamInterface<KeyCase>
 {
 };
 
-std::atomic<int> gHandled{0};
-
-void countKey(int)
-{
-	gHandled++;
-}
-
 // In a process of its own, which the key may end: it calls system() and notes what came back.
 TEST_P(Key, ReachesTheCommandAndThenTheCaller)
 {
@@ -217,13 +257,7 @@ TEST_P(Key, ReachesTheCommandAndThenTheCaller)
 		kill(caller, c.key);
 	}
 	int callerStatus = 0;
-	for (int i = 0; i < 2000 && waitpid(caller, &callerStatus, WNOHANG) == 0; i++)
-		usleep(10000);
-	if (waitpid(caller, &callerStatus, WNOHANG) == 0) {
-		kill(caller, SIGKILL);
-		waitpid(caller, &callerStatus, 0);
-		FAIL() << "the caller never ended";
-	}
+	ASSERT_TRUE(reaped(caller, &callerStatus)) << "the caller never ended";
 
 	EXPECT_TRUE(endsSoon(pidIn(at("first")))) << "the command outlived its caller";
 	if (c.callerDies) {

@@ -338,18 +338,25 @@ TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 	                            (expectedFailures == 1 ? " error" : " errors") + " detected.");
 }
 
-// Only the cases of the tools that this deliverable runs.
-std::vector<FailureCase> failureCases()
+// Only the cases, each with its profile, that are for this deliverable.
+template <class Case> std::vector<Case> casesForThisDeliverable(const std::vector<Case> &all)
 {
-	std::vector<FailureCase> all = {
-	    {"zipFails", "Packlet", "zip", false},   {"zipMissing", "Packlet", "zip", true},
-	    {"tarFails", "Crushlet", "tar", false},  {"gzipFails", "Crushlet", "gzip", false},
-	    {"tarMissing", "Crushlet", "tar", true}, {"gzipMissing", "Crushlet", "gzip", true}};
-	std::vector<FailureCase> ours;
-	for (const FailureCase &c : all)
+	std::vector<Case> ours;
+	for (const Case &c : all)
 		if (std::string(c.profile) == PRODUCT_WORD)
 			ours.push_back(c);
 	return ours;
+}
+
+// Only the cases of the tools that this deliverable runs.
+std::vector<FailureCase> failureCases()
+{
+	return casesForThisDeliverable<FailureCase>({{"zipFails", "Packlet", "zip", false},
+	                                             {"zipMissing", "Packlet", "zip", true},
+	                                             {"tarFails", "Crushlet", "tar", false},
+	                                             {"gzipFails", "Crushlet", "gzip", false},
+	                                             {"tarMissing", "Crushlet", "tar", true},
+	                                             {"gzipMissing", "Crushlet", "gzip", true}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
@@ -685,6 +692,12 @@ TEST_P(PlantedEntry, StaysAsItWasAndTheRunNeverSucceedsWithoutTheArchive)
 			int fd = -1;
 			while (!runOver && fd < 0) {
 				fd = ::open(planted.c_str(), O_RDONLY | O_NONBLOCK);
+				// The run's own archive may stand at the name until the pipe replaces it.
+				struct stat st;
+				if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))) {
+					close(fd);
+					fd = -1;
+				}
 				if (fd < 0)
 					usleep(1000);
 			}
@@ -872,15 +885,48 @@ TEST_F(ArchiveTest, ANameTakenAgainAndAgainFailsTheEntry)
 	}
 }
 
+// As one who is not the superuser, whom no mode stops from writing: a umask that takes the
+// owner's writing away still gives a whole archive, with the mode that it gives a new file.
 TEST_F(ArchiveTest, TheArchiveHasTheModeThatTheUmaskGivesANewFile)
 {
-	scratch::writeFile(at("notes"), "notes");
-	const mode_t before = umask(027);
-	run({"notes"});
-	umask(before);
-	struct stat st;
-	ASSERT_EQ(lstat(at("notes" + archiveSuffix()).c_str(), &st), 0);
-	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	be_testing::setJournal(nullptr);
+	// Copies of the archivers that the other user may run, wherever the real ones may not.
+	scratch::Folder tools;
+	ASSERT_EQ(chmod(tools.path().c_str(), 0755), 0);
+	for (const char *tool : {"zip", "tar", "gzip"}) {
+		const std::string copy = tools / tool;
+		scratch::writeFile(copy, scratch::readFile(realTool(tool)), 0755);
+		ASSERT_EQ(chmod(copy.c_str(), 0755), 0);
+	}
+	const struct {
+		mode_t umask;
+		mode_t mode;
+	} cases[] = {{027, 0640}, {0222, 0444}, {0277, 0400}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.umask);
+		scratch::Folder folder;
+		const std::string archive = folder / ("notes" + archiveSuffix());
+		scratch::writeFile(folder / "notes", "notes");
+		if (geteuid() == 0) {
+			ASSERT_EQ(chown(folder.path().c_str(), 65534, 65534), 0);
+			ASSERT_EQ(chown((folder / "notes").c_str(), 65534, 65534), 0);
+		}
+		std::string answer = scratch::answerWithoutRights([&] {
+			setenv("PATH", (tools.path() + ":/usr/bin:/bin").c_str(), 1);
+			entry_ref ref;
+			if (get_ref_for_path((folder / "notes").c_str(), &ref) != B_OK)
+				return std::string("no ref");
+			umask(c.umask);
+			SState state = {};
+			packFileOrDir(state, ref, false);
+			return std::to_string(state.errorCount) + " errors";
+		});
+		EXPECT_EQ(answer, "0 errors");
+		struct stat st;
+		ASSERT_EQ(lstat(archive.c_str(), &st), 0);
+		EXPECT_EQ(st.st_mode & 07777, c.mode);
+		EXPECT_EQ(archiveMembers(archive), std::vector<std::string>{"notes"});
+	}
 }
 
 enum Cause { ArchiverMissing, NothingToDo, PartWrittenThenFailed, FileSystemFull };
@@ -1016,16 +1062,11 @@ TEST_P(UserSetting, ChangesNeitherTheArchiveNorTheSelection)
 // Only the settings that this deliverable's archivers read.
 std::vector<SettingCase> settingCases()
 {
-	std::vector<SettingCase> all = {
-	    {"zipopt", "Packlet", "ZIPOPT", "-m"},
-	    {"zip", "Packlet", "ZIP", "-m -x *.log"},
-	    {"tarOptions", "Crushlet", "TAR_OPTIONS", "--exclude=*.log --remove-files"},
-	    {"gzip", "Crushlet", "GZIP", "-d"}};
-	std::vector<SettingCase> ours;
-	for (const SettingCase &c : all)
-		if (std::string(c.profile) == PRODUCT_WORD)
-			ours.push_back(c);
-	return ours;
+	return casesForThisDeliverable<SettingCase>(
+	    {{"zipopt", "Packlet", "ZIPOPT", "-m"},
+	     {"zip", "Packlet", "ZIP", "-m -x *.log"},
+	     {"tarOptions", "Crushlet", "TAR_OPTIONS", "--exclude=*.log --remove-files"},
+	     {"gzip", "Crushlet", "GZIP", "-d"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UserSetting, ::testing::ValuesIn(settingCases()),
