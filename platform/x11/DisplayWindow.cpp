@@ -11,8 +11,10 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
+#include <sys/ioctl.h>
 
 namespace
 {
@@ -43,6 +45,8 @@ struct be_standin::DisplayWindow::Private {
 	// The server stopped reading what the window sends: it is frozen, and nothing more is sent.
 	bool frozen = false;
 	bigtime_t unwritableSince = 0;
+	// A probe went out and the server has not been seen reading it yet.
+	bool probed = false;
 	// An alert's: its buttons as input windows named by their labels, and the answer once given.
 	bool alert = false;
 	std::vector<::Window> buttons;
@@ -63,8 +67,17 @@ const bigtime_t kFrozenAfter = 2000000;
 bool be_standin::DisplayWindow::writable()
 {
 	Private *p = fPrivate;
-	struct pollfd waiter = {ConnectionNumber(p->connection.get()), POLLOUT, 0};
-	if (poll(&waiter, 1, 0) == 1 && (waiter.revents & POLLOUT) != 0) {
+	const int descriptor = ConnectionNumber(p->connection.get());
+	struct pollfd waiter = {descriptor, POLLOUT, 0};
+	bool reads = poll(&waiter, 1, 0) == 1 && (waiter.revents & POLLOUT) != 0;
+	// A probe's few bytes would take minutes to fill the buffer; that they are still there, unread
+	// by the next look, tells at once.
+	if (reads && p->probed) {
+		int unread = 0;
+		p->probed = ioctl(descriptor, SIOCOUTQ, &unread) == 0 && unread > 0;
+		reads = !p->probed;
+	}
+	if (reads) {
 		p->unwritableSince = 0;
 		return true;
 	}
@@ -288,6 +301,21 @@ bool be_standin::DisplayWindow::answered(int32 &index) const
 {
 	index = fPrivate->answer;
 	return fPrivate->answer >= 0;
+}
+
+void be_standin::DisplayWindow::probe()
+{
+	Private *p = fPrivate;
+	if (gone() || !writable())
+		return;
+	XNoOp(p->connection.get());
+	XFlush(p->connection.get());
+	p->probed = true;
+}
+
+bool be_standin::DisplayWindow::frozen() const
+{
+	return fPrivate->frozen;
 }
 
 bool be_standin::DisplayWindow::gone() const

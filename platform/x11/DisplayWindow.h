@@ -30,6 +30,11 @@ public:
 	void show();
 	// An alert's answer, once a button was clicked or Return pressed.
 	bool answered(int32 &index) const;
+	// Sends a request that does nothing, so that a window that sends nothing else still learns
+	// when its server stops reading (as writable tells).
+	void probe();
+	// The server stopped reading what the window sent.
+	bool frozen() const;
 	Display *connection() const;
 	// The window on the server, the same for every connection.
 	::Window handle() const;

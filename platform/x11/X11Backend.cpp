@@ -19,6 +19,10 @@
 namespace
 {
 
+// How long, in milliseconds, an alert that waits for a person stays idle before it checks that
+// its server still reads; only alerts wake so, an idle window sleeps until something happens.
+const int kProbeEvery = 1000;
+
 class X11Backend : public be_standin::DisplayBackend
 {
 public:
@@ -132,8 +136,8 @@ public:
 
 private:
 	// An alert is a window of the display like any other, with buttons that take clicks; this
-	// thread sleeps on its connection until a person answers, the window is gone or a stop is
-	// asked for.
+	// thread sleeps on its connection until a person answers, the window is gone (its server
+	// stopped answering too) or a stop is asked for.
 	bool askInPerson(const be_standin::AlertLook &alert, int32 &answer, std::string &why)
 	{
 		be_standin::MeasuringSurface measure(*this);
@@ -175,7 +179,8 @@ private:
 			if (window->answered(answer))
 				return true;
 			if (window->gone()) {
-				why = be_standin::connection_broken(window->connection())
+				why = window->frozen() ? "the X display stopped answering before an answer"
+				      : be_standin::connection_broken(window->connection())
 				          ? "the X display went away before an answer"
 				          : "the alert's window was destroyed before an answer";
 				return false;
@@ -184,10 +189,14 @@ private:
 				continue;
 			struct pollfd waits[2] = {{window->descriptor(), POLLIN, 0},
 			                          {be_standin::stop_descriptor(), POLLIN, 0}};
-			if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0 && errno != EINTR) {
+			const int woken = poll(waits, waits[1].fd >= 0 ? 2 : 1, kProbeEvery);
+			if (woken < 0 && errno != EINTR) {
 				why = "the X display cannot be waited on";
 				return false;
 			}
+			// A server that stopped says nothing, and the alert, idle, sends nothing to learn it.
+			if (woken == 0)
+				window->probe();
 			if (waits[1].revents & POLLIN) {
 				why = "a stop was asked for";
 				return false;

@@ -9,6 +9,7 @@
 #include <X11/extensions/Xrender.h>
 #include <elf.h>
 #include <link.h>
+#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
@@ -118,6 +119,18 @@ struct Opening {
 	Display *display = NULL;
 };
 
+// Xlib holds its lock for the whole process while it waits for the server's greeting, and every
+// window's drawing takes that lock too: one connection left waiting on a stopped server would
+// stop them all. xcb, which keeps no such lock, waits for the greeting first (only a server that
+// stops in the moment between the two greetings still holds Xlib's).
+bool server_answers()
+{
+	xcb_connection_t *greeted = xcb_connect(NULL, NULL);
+	const bool answered = xcb_connection_has_error(greeted) == 0;
+	xcb_disconnect(greeted);
+	return answered;
+}
+
 Display *open_in_time()
 {
 	std::shared_ptr<Opening> opening = std::make_shared<Opening>();
@@ -126,7 +139,7 @@ Display *open_in_time()
 		// connection opens at a time.
 		static std::mutex one;
 		std::unique_lock<std::mutex> alone(one);
-		Display *display = XOpenDisplay(NULL);
+		Display *display = server_answers() ? XOpenDisplay(NULL) : NULL;
 		alone.unlock();
 		std::unique_lock<std::mutex> guard(opening->lock);
 		if (opening->abandoned) {

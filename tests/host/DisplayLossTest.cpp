@@ -1,5 +1,5 @@
 // A run whose X display ends, breaks or freezes: every archive is still made, the alerts are
-// answered on standard error, and the host exits 0 within a bounded time.
+// answered on standard error, and the host ends within a bounded time.
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +67,8 @@ protected:
 			kill(fHost, SIGKILL);
 			waitpid(fHost, nullptr, 0);
 		}
+		// A case may have stopped the server.
+		fServer.signal(SIGCONT);
 		closeDisplay();
 	}
 
@@ -179,6 +181,16 @@ protected:
 
 	std::string errors() const { return scratch::readFile(fFolder / "stderr"); }
 
+	// A zip earlier on PATH that fails for the entry named name and hands the others to the real
+	// one.
+	void failZipFor(const std::string &name)
+	{
+		scratch::writeFile(fFolder / "bin/zip",
+		                   "#!/bin/sh\ncase \"$*\" in *" + name + "*) exit 1;; esac\nexec " +
+		                       realTool("zip") + " \"$@\"\n",
+		                   0755);
+	}
+
 	xserver::Server fServer;
 	scratch::Folder fFolder;
 	Display *fDisplay = nullptr;
@@ -260,10 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StatusWindowLoss, ::testing::ValuesIn(kLossCases
 // soon as it shows: each takes its first button and is written to standard error.
 TEST_F(DisplayLoss, AlertsDestroyedByAnotherClientAreAnsweredWithTheirFirstButton)
 {
-	scratch::writeFile(fFolder / "bin/zip",
-	                   "#!/bin/sh\ncase \"$*\" in *entry7*) exit 1;; esac\nexec " +
-	                       realTool("zip") + " \"$@\"\n",
-	                   0755);
+	failZipFor("entry7");
 	start({"entry1", "entry7", "entry9"});
 	int destroyed = 0;
 	EXPECT_EQ(finish([&] {
@@ -286,6 +295,31 @@ TEST_F(DisplayLoss, AlertsDestroyedByAnotherClientAreAnsweredWithTheirFirstButto
 	EXPECT_NE(said.find("note: the alert's window was destroyed before an answer"),
 	          std::string::npos)
 	    << said;
+}
+
+// The server stops while the failed archive's alert waits for a person: the alert, which sends
+// nothing while it waits, still learns that the server no longer reads, takes its first button
+// and is written to standard error; the run goes on and makes the other archives.
+TEST_F(DisplayLoss, AnAlertWhoseServerStopsIsAnsweredWithItsFirstButton)
+{
+	failZipFor("entry7");
+	start({"entry1", "entry7", "entry9"});
+	ASSERT_TRUE(xserver::eventually([&] {
+		return !topLevels([](const std::string &name) { return name == "Packlet0.7.5"; }).empty();
+	})) << errors();
+	// The test's own connection would wait for the server too.
+	closeDisplay();
+	fServer.signal(SIGSTOP);
+	EXPECT_EQ(finish(), 3) << errors();
+	for (const char *made : {"entry1.zip", "entry9.zip"})
+		EXPECT_EQ(access((fFolder / (std::string("work/") + made)).c_str(), F_OK), 0) << made;
+	const std::string said = errors();
+	EXPECT_NE(said.find("Error during creation of zip archive."), std::string::npos) << said;
+	EXPECT_NE(said.find("answer: 0 (OK), from nobody to ask, the first button\n"
+	                    "  note: the X display stopped answering before an answer"),
+	          std::string::npos)
+	    << said;
+	EXPECT_NE(said.find("1 error detected."), std::string::npos) << said;
 }
 
 // Under a real window manager, each alert of a run has the keyboard's focus as soon as it shows,
@@ -391,10 +425,7 @@ protected:
 
 TEST_F(UnderAWindowManager, ReturnAnswersEachAlertAndTheSummary)
 {
-	scratch::writeFile(fFolder / "bin/zip",
-	                   "#!/bin/sh\ncase \"$*\" in *entry7*) exit 1;; esac\nexec " +
-	                       realTool("zip") + " \"$@\"\n",
-	                   0755);
+	failZipFor("entry7");
 	// A race lost now and then shows only over a few runs.
 	for (int round = 0; round < 3; round++) {
 		SCOPED_TRACE(round);
