@@ -19,11 +19,12 @@
 namespace xserver
 {
 
-// Waits until until() holds; the deadline of five seconds only keeps a broken display from
-// hanging the test.
+// Waits until until() holds; the deadline of fifteen seconds only keeps a broken display from
+// hanging the test, and is long enough for a window manager on a loaded machine under the
+// sanitizers.
 inline bool eventually(const std::function<bool()> &until)
 {
-	for (int turn = 0; turn < 500; turn++) {
+	for (int turn = 0; turn < 1500; turn++) {
 		if (until())
 			return true;
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
