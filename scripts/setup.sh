@@ -3,16 +3,17 @@
 # Sourced by demo.sh and test.sh.
 
 # The package build and its checks need dpkg-dev (dpkg-shlibdeps), patchelf and lintian; the
-# merge of Thunar's actions libexpat1-dev, and its test the system-wide actions of thunar-data.
+# merge of Thunar's actions libexpat1-dev, and its test the system-wide actions of thunar-data;
+# the idle window's benchmark counts system calls with strace.
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
 	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox
-	dpkg-dev libexpat1-dev lintian patchelf thunar-data)
+	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace)
 
 be_missing_packages() {
 	local missing=()
 	local tool
 	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb openbox \
-		dpkg-shlibdeps lintian patchelf; do
+		dpkg-shlibdeps lintian patchelf strace; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi
