@@ -7,6 +7,8 @@
 #include "Report.h"
 #include "ThunarActions.h"
 
+#include <Utf8.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -438,41 +440,14 @@ bool unmergeThunar()
 	return true;
 }
 
-// Whether text is well-formed UTF-8: no stray or overlong sequence, no surrogate, nothing past
-// U+10FFFF.
+// Whether text is well-formed UTF-8, as the stand-in's one reader of it judges.
 bool isUtf8(const std::string &text)
 {
-	for (size_t i = 0; i < text.size();) {
-		const unsigned char lead = static_cast<unsigned char>(text[i]);
-		size_t length = 0;
-		unsigned long code = 0;
-		if (lead < 0x80) {
-			i++;
-			continue;
-		} else if (lead >= 0xC2 && lead <= 0xDF) {
-			length = 2;
-			code = lead & 0x1F;
-		} else if (lead >= 0xE0 && lead <= 0xEF) {
-			length = 3;
-			code = lead & 0x0F;
-		} else if (lead >= 0xF0 && lead <= 0xF4) {
-			length = 4;
-			code = lead & 0x07;
-		} else {
+	for (size_t at = 0; at < text.size();) {
+		const size_t step = be_standin::utf8_sequence(text.data() + at, text.size() - at);
+		if (step == 0)
 			return false;
-		}
-		if (i + length > text.size())
-			return false;
-		for (size_t k = 1; k < length; k++) {
-			const unsigned char next = static_cast<unsigned char>(text[i + k]);
-			if ((next & 0xC0) != 0x80)
-				return false;
-			code = (code << 6) | (next & 0x3F);
-		}
-		const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
-		if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-			return false;
-		i += length;
+		at += step;
 	}
 	return true;
 }
