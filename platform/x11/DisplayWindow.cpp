@@ -26,6 +26,20 @@ int span(float from, float to)
 	return size > 0 ? size : 1;
 }
 
+bool is_synthetic_input(const XEvent &event)
+{
+	switch (event.type) {
+	case KeyPress:
+	case KeyRelease:
+	case ButtonPress:
+	case ButtonRelease:
+	case MotionNotify:
+		return event.xany.send_event != False;
+	default:
+		return false;
+	}
+}
+
 } // namespace
 
 struct be_standin::DisplayWindow::Private {
@@ -183,6 +197,11 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 	while (XEventsQueued(display, QueuedAfterReading) > 0) {
 		XEvent event;
 		XNextEvent(display, &event);
+		// Any client may send a window a key or a click with XSendEvent; only the server's own,
+		// which come from a person's keyboard and pointer (or from XTest), answer an alert.
+		// The window manager's messages are sent so by nature, and stay heeded.
+		if (is_synthetic_input(event))
+			continue;
 		switch (event.type) {
 		case Expose:
 			exposed = true;

@@ -199,6 +199,27 @@ protected:
 		XSync(fDisplay, False);
 	}
 
+	// The button's child window of alert, named by its label, 0 while there is none.
+	::Window button(::Window alert, const std::string &label)
+	{
+		::Window root, parent, *children = nullptr;
+		unsigned int count = 0;
+		::Window found = 0;
+		if (!XQueryTree(fDisplay, alert, &root, &parent, &children, &count))
+			return 0;
+		for (unsigned int i = 0; i < count; i++) {
+			char *name = nullptr;
+			if (XFetchName(fDisplay, children[i], &name) && name != nullptr) {
+				if (label == name)
+					found = children[i];
+				XFree(name);
+			}
+		}
+		if (children != nullptr)
+			XFree(children);
+		return found;
+	}
+
 	Display *fDisplay = nullptr;
 };
 
@@ -542,27 +563,6 @@ void PrintTo(const AnswerCase &c, std::ostream *out)
 
 class AlertOnDisplay : public DisplayTest, public ::testing::WithParamInterface<AnswerCase>
 {
-protected:
-	// The button's child window of alert, named by its label, 0 while there is none.
-	::Window button(::Window alert, const std::string &label)
-	{
-		::Window root, parent, *children = nullptr;
-		unsigned int count = 0;
-		::Window found = 0;
-		if (!XQueryTree(fDisplay, alert, &root, &parent, &children, &count))
-			return 0;
-		for (unsigned int i = 0; i < count; i++) {
-			char *name = nullptr;
-			if (XFetchName(fDisplay, children[i], &name) && name != nullptr) {
-				if (label == name)
-					found = children[i];
-				XFree(name);
-			}
-		}
-		if (children != nullptr)
-			XFree(children);
-		return found;
-	}
 };
 
 TEST_P(AlertOnDisplay, WaitsForAClickOrReturn)
@@ -618,6 +618,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases
                          [](const ::testing::TestParamInfo<AnswerCase> &info) {
 	                         return std::string(info.param.name);
                          });
+
+// Keys and clicks that another client sends with XSendEvent are not a person's: the alert takes
+// no answer from them, and the first real click after them answers it.
+TEST_F(DisplayTest, AnAlertIgnoresKeysAndClicksSentByAnotherClient)
+{
+	std::future<int32> answer = std::async(std::launch::async, [] {
+		return (new BAlert("Sent Alert", "Asked?", "Alpha", "Bravo", "Charlie"))->Go();
+	});
+	const ::Window alert = waitForWindow("Sent Alert");
+	ASSERT_NE(alert, 0u);
+	const ::Window first = button(alert, "Alpha");
+	const ::Window second = button(alert, "Bravo");
+	ASSERT_NE(first, 0u);
+	ASSERT_NE(second, 0u);
+	XEvent key = {};
+	key.xkey.type = KeyPress;
+	key.xkey.display = fDisplay;
+	key.xkey.window = alert;
+	key.xkey.root = DefaultRootWindow(fDisplay);
+	key.xkey.keycode = XKeysymToKeycode(fDisplay, XK_Return);
+	key.xkey.same_screen = True;
+	XSendEvent(fDisplay, alert, True, KeyPressMask, &key);
+	for (int type : {ButtonPress, ButtonRelease}) {
+		XEvent button = {};
+		button.xbutton.type = type;
+		button.xbutton.display = fDisplay;
+		button.xbutton.window = first;
+		button.xbutton.root = DefaultRootWindow(fDisplay);
+		button.xbutton.button = Button1;
+		button.xbutton.x = button.xbutton.y = 2;
+		button.xbutton.same_screen = True;
+		XSendEvent(fDisplay, first, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+		           &button);
+	}
+	XSync(fDisplay, False);
+	EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+	    << "a sent Return or click answered the alert";
+	// Sent after the others on the same connection, the real click reaches the alert after them.
+	const BRect b = geometry(second);
+	click(static_cast<int>((b.left + b.right) / 2), static_cast<int>((b.top + b.bottom) / 2));
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 1);
+}
 
 // The display was there when it was chosen and is gone when the alert asks: standard error says
 // so beside the alert and its answer, the first button, as with nobody to ask.
