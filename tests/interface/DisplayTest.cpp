@@ -1,5 +1,6 @@
 // Windows and alerts on a real X server: what the window manager is told, what the pixels show,
 // answers by click and by key, the keys held, and windows updated from threads of their own.
+#include "Cases.h"
 #include "InterfaceFixture.h"
 #include "XServer.h"
 
@@ -199,6 +200,40 @@ protected:
 		XSync(fDisplay, False);
 	}
 
+	// The functions that the window offers through _MOTIF_WM_HINTS; 0 without the hints.
+	unsigned long motifFunctions(::Window window)
+	{
+		const Atom motif = XInternAtom(fDisplay, "_MOTIF_WM_HINTS", False);
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		unsigned long functions = 0;
+		if (XGetWindowProperty(fDisplay, window, motif, 0, 5, False, motif, &type, &format, &items,
+		                       &after, &data) == Success &&
+		    data != nullptr) {
+			if (items == 5 && (reinterpret_cast<unsigned long *>(data)[0] & 1) != 0)
+				functions = reinterpret_cast<unsigned long *>(data)[1];
+			XFree(data);
+		}
+		return functions;
+	}
+
+	// A close request as the window manager sends it for its close button or Alt+F4.
+	void askToClose(::Window window)
+	{
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = window;
+		event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
+		event.xclient.format = 32;
+		event.xclient.data.l[0] =
+		    static_cast<long>(XInternAtom(fDisplay, "WM_DELETE_WINDOW", False));
+		event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(fDisplay, window, False, NoEventMask, &event);
+		XSync(fDisplay, False);
+	}
+
 	// The button's child window of alert, named by its label, 0 while there is none.
 	::Window button(::Window alert, const std::string &label)
 	{
@@ -267,24 +302,85 @@ TEST_F(DisplayTest, TheWindowManagerIsToldTheFrameTheTitleTheLimitsAndTheFlags)
 	EXPECT_EQ(hints.min_height, 121);
 	EXPECT_EQ(hints.max_height, 121);
 
-	// The functions offered: moving, resizing and minimizing; neither zooming nor closing.
-	const Atom motif = XInternAtom(fDisplay, "_MOTIF_WM_HINTS", False);
-	Atom type;
-	int format;
-	unsigned long items, after;
-	unsigned char *data = nullptr;
-	ASSERT_EQ(XGetWindowProperty(fDisplay, window, motif, 0, 5, False, motif, &type, &format,
-	                             &items, &after, &data),
-	          Success);
-	ASSERT_NE(data, nullptr);
-	ASSERT_EQ(items, 5u);
-	const unsigned long functions = reinterpret_cast<unsigned long *>(data)[1];
-	XFree(data);
-	EXPECT_EQ(functions & (16 | 32), 0u) << "no zoom, no close";
+	// The functions offered: moving, resizing, minimizing and closing (which stops the run of a
+	// window that the kit may not close), no zooming.
+	const unsigned long functions = motifFunctions(window);
+	EXPECT_EQ(functions & (16 | 32), 32u) << "no zoom, a close";
 	EXPECT_EQ(functions & (2 | 4), 6u) << "resizable across, movable";
 
 	ASSERT_EQ(quitAndWait(s.window), B_OK);
 	EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; })) << "gone once it quits";
+}
+
+struct CloseCase : cases::Named {
+	uint32 flags;
+	bool quits;     // the window quits by itself, as the kit's closable windows do
+	int stopSignal; // the stop that the request asks for, 0 for none
+};
+
+class CloseRequest : public DisplayTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+// A close request on a window the kit may close quits it; on one it may not close (a run's status
+// window) it stops the run as Ctrl-C does, and the window stays until the run closes it.
+TEST_P(CloseRequest, QuitsTheWindowOrStopsTheRun)
+{
+	const CloseCase &c = GetParam();
+	const std::string title = std::string("Closed ") + c.name;
+	BWindow *window =
+	    new BWindow(BRect(100, 100, 300, 200), title.c_str(), B_TITLED_WINDOW, c.flags);
+	window->Show();
+	const ::Window shown = waitForWindow(title);
+	ASSERT_NE(shown, 0u);
+	const std::string errors = fFolder / "stderr";
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		askToClose(shown);
+		if (c.quits) {
+			EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; }));
+		} else {
+			EXPECT_TRUE(eventually([&] { return be_standin::stop_signal() != 0; }));
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			EXPECT_NE(topLevel(title), 0u) << "the window closed by itself";
+		}
+	}
+	EXPECT_EQ(be_standin::stop_signal(), c.stopSignal);
+	be_standin::clear_stop();
+	if (!c.quits) {
+		ASSERT_EQ(quitAndWait(window), B_OK);
+	}
+	const std::string said = scratch::readFile(errors);
+	if (c.stopSignal != 0) {
+		EXPECT_NE(said.find("the window \"" + title + "\" was closed: the run stops"),
+		          std::string::npos)
+		    << said;
+	}
+}
+
+const CloseCase kCloseCases[] = {
+    {"Closable", B_NOT_ZOOMABLE, true, 0},
+    {"NotClosable", B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_V_RESIZABLE, false, SIGINT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloseRequest, ::testing::ValuesIn(kCloseCases), cases::CaseName());
+
+// An alert offers no close, and a close request asked anyway neither answers it nor stops a run.
+TEST_F(DisplayTest, AnAlertIgnoresACloseRequest)
+{
+	std::future<int32> answer = std::async(std::launch::async, [] {
+		return (new BAlert("Unclosable Alert", "Asked?", "Alpha", "Bravo"))->Go();
+	});
+	const ::Window alert = waitForWindow("Unclosable Alert");
+	ASSERT_NE(alert, 0u);
+	EXPECT_EQ(motifFunctions(alert) & 32, 0u) << "an alert offers a close";
+	askToClose(alert);
+	EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+	EXPECT_EQ(be_standin::stop_signal(), 0);
+	const BRect b = geometry(button(alert, "Alpha"));
+	click(static_cast<int>((b.left + b.right) / 2), static_cast<int>((b.top + b.bottom) / 2));
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 0);
 }
 
 // The window manager shows a title without control characters (the journal keeps it exact), and
