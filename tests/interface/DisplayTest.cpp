@@ -16,12 +16,29 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
+#include <dlfcn.h>
 #include <functional>
 #include <future>
+#include <pthread.h>
 #include <signal.h>
 #include <sstream>
 #include <thread>
+
+// Counts, while asked to, the unlocks of a mutex that nobody holds: glibc records a mutex's
+// owner for as long as it is held. Every unlock of the process passes here first.
+std::atomic<bool> gCountUnheldUnlocks{false};
+std::atomic<int> gUnheldUnlocks{0};
+
+extern "C" int pthread_mutex_unlock(pthread_mutex_t *mutex)
+{
+	static int (*const next)(pthread_mutex_t *) =
+	    reinterpret_cast<int (*)(pthread_mutex_t *)>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
+	if (gCountUnheldUnlocks && mutex->__data.__owner == 0)
+		gUnheldUnlocks++;
+	return next(mutex);
+}
 
 namespace
 {
@@ -714,6 +731,37 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases
                          [](const ::testing::TestParamInfo<AnswerCase> &info) {
 	                         return std::string(info.param.name);
                          });
+
+// Another client kills the window's connection: Xlib meets the I/O error inside a call that holds
+// the connection's lock and releases that lock before the kit learns of it; the kit then takes
+// the window off the display without any lock being released twice.
+TEST_F(DisplayTest, AKilledConnectionReleasesNoLockTwice)
+{
+	Shown s = makeShown("Killed Window", BRect(100, 100, 380, 220));
+	s.window->Show();
+	const ::Window window = waitForWindow("Killed Window");
+	ASSERT_NE(window, 0u);
+	const std::string errors = fFolder / "stderr";
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		gUnheldUnlocks = 0;
+		gCountUnheldUnlocks = true;
+		XKillClient(fDisplay, window);
+		XSync(fDisplay, False);
+		EXPECT_TRUE(eventually([&] {
+			return scratch::readFile(errors).find("is no longer on the X display") !=
+			       std::string::npos;
+		}));
+		// Drawn once more after the loss, the window sends nothing.
+		s.window->Lock();
+		s.bar->Update(1);
+		s.window->Unlock();
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		gCountUnheldUnlocks = false;
+	}
+	EXPECT_EQ(gUnheldUnlocks, 0) << "a lock was released that nobody held";
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
+}
 
 // Keys and clicks that another client sends with XSendEvent are not a person's: the alert takes
 // no answer from them, and the first real click after them answers it.
