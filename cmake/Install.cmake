@@ -65,6 +65,14 @@ install(CODE "
     FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")")
 
+# Debian's checks take an executable file under share/ for a script gone wrong; the package says
+# why Dolphin's menu is one.
+install(CODE "
+  if(NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
+      RENAME packlet FILES \"${PROJECT_SOURCE_DIR}/packaging/lintian-overrides\")
+  endif()")
+
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${PACKLET_DOC_DIR})
 

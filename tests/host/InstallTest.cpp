@@ -1032,6 +1032,30 @@ TEST_F(OwnInstall, IntegrateBesideAnInstallInTheUserFoldersShowsEachEntryOnce)
 	EXPECT_FALSE(scratch::exists(data + "/nautilus/scripts/Packlet"));
 }
 
+// Dolphin runs a service menu from a folder that root does not own only when the file is
+// executable ("not owned by root and executable flag not set", it says otherwise), so an install
+// into the user's prefix lays its menu out executable; an earlier install's menu that is not
+// gets that mode from --integrate, and keeps its text.
+TEST_F(OwnInstall, EveryMenuFileHasTheModeItsFileManagerNeeds)
+{
+	const std::string data = fLocal + "/share";
+	const std::string menu = data + "/kio/servicemenus/packlet-crushlet.desktop";
+	EXPECT_EQ(modeOf(menu), 0755u);
+	for (const Variant &variant : kVariants)
+		EXPECT_EQ(modeOf(data + "/nemo/actions/" + variant.nemo), 0644u) << variant.nemo;
+
+	const std::string text = scratch::readFile(menu);
+	ASSERT_EQ(::chmod(menu.c_str(), 0644), 0);
+	const Result integrated = local("--integrate");
+	EXPECT_EQ(integrated.status, 0) << integrated.out;
+	EXPECT_EQ(modeOf(menu), 0755u);
+	EXPECT_EQ(scratch::readFile(menu), text);
+	for (const Variant &variant : kVariants) {
+		EXPECT_EQ(modeOf(data + "/nautilus/scripts/" + variant.label), 0755u);
+		EXPECT_EQ(modeOf(fHome + "/.config/caja/scripts/" + variant.label), 0755u);
+	}
+}
+
 // The uninstall reads only the install's own manifest: no build folder, no manifest of the build.
 TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
 {
@@ -1208,11 +1232,14 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 			deb = std::string(BUILD_DIR) + "/" + name;
 	ASSERT_FALSE(deb.empty()) << built.out;
 
-	// Debian's checks: no error.
+	// Debian's checks: no error, and nothing about Dolphin's menu, which is executable on
+	// purpose.
 	const Result checked = run({onPath("lintian"), deb}, "/", {});
 	std::istringstream findings(checked.out);
-	for (std::string line; std::getline(findings, line);)
+	for (std::string line; std::getline(findings, line);) {
 		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+		EXPECT_EQ(line.find("packlet-crushlet.desktop"), std::string::npos) << line;
+	}
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
 	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6"})
@@ -1241,6 +1268,9 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	}
 	std::sort(laid.begin(), laid.end());
 	EXPECT_EQ(laid, packaged);
+
+	// Dolphin runs the menu from /usr as from a user's prefix: executable either way.
+	EXPECT_EQ(modeOf(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop"), 0755u);
 
 	// Stripped images that keep their type.
 	for (const char *image : {"Packlet", "Crushlet"}) {
