@@ -496,8 +496,8 @@ bool writeDataMenus(const std::string &dataFolder, const std::string &host, cons
 {
 	// Dolphin runs a service menu that lies in a folder not owned by root only when the file is
 	// executable, and a system-wide install may lie in a user's prefix.
-	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker),
-	                      0755);
+	bool done =
+	    writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker), 0755);
 	const std::vector<Variant> all = variants();
 	for (size_t i = 0; i < all.size(); i++) {
 		done &= removeOurs(oldNemoActionFile(dataFolder, all[i]));
