@@ -5,6 +5,7 @@
 
 #include "Paths.h"
 #include "Report.h"
+#include "ShippedAddOns.h"
 #include "ThunarActions.h"
 
 #include <Utf8.h>
@@ -46,25 +47,18 @@ struct Variant {
 
 std::vector<Variant> variants()
 {
-	struct AddOn {
-		const char *name;
-		const char *does;
-	};
 	struct Stamp {
 		const char *id;
 		const char *option;
 		const char *label;
 		const char *how;
 	};
-	const AddOn addOns[] = {
-	    {"Packlet", "Zips each selected entry into an archive beside it"},
-	    {"Crushlet", "Packs each selected entry into a .tgz archive beside it"}};
 	const Stamp stamps[] = {
 	    {"", "", "", ""},
 	    {"-date-first", "--shift", ", date first", ", the date before its name"},
 	    {"-date-last", "--control", ", date last", ", the date after its name"}};
 	std::vector<Variant> result;
-	for (const AddOn &addOn : addOns) {
+	for (const ShippedAddOn &addOn : kShippedAddOns) {
 		std::string lower = addOn.name;
 		for (char &c : lower)
 			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -280,6 +274,11 @@ bool isInstalled(const std::string &path)
 bool writeOurs(const char *manager, const std::string &path, const std::string &text, mode_t mode)
 {
 	if (exists(path) && isInstalled(path)) {
+		// An earlier install laid Dolphin's menu out with a mode that Dolphin refuses.
+		if (modeOf(path, mode) != mode && ::chmod(path.c_str(), mode) != 0) {
+			warn("cannot set the mode of %s: %s", path.c_str(), std::strerror(errno));
+			return false;
+		}
 		std::printf("%s: %s (the install's, kept)\n", manager, path.c_str());
 		return true;
 	}
@@ -473,7 +472,8 @@ void checkHost(const std::string &host)
 // A menu names the add-ons by their bare names: the host must reach each of them so.
 void checkAddOns(const std::string &host)
 {
-	for (const char *addOn : {"Packlet", "Crushlet"}) {
+	for (const ShippedAddOn &shipped : kShippedAddOns) {
+		const char *addOn = shipped.name;
 		const std::string user = userAddOnsFolder() + "/" + addOn;
 		const std::string installed = installedAddOnsFolder() + "/" + addOn;
 		struct stat info;
@@ -489,11 +489,10 @@ void checkAddOns(const std::string &host)
 // The menus that Dolphin and Nemo read from a data folder, the user's or the system's.
 bool writeDataMenus(const std::string &dataFolder, const std::string &host, const char *marker)
 {
-	// Dolphin shows a service menu of the user's only when it is executable; a system one is
-	// read as it is.
-	const mode_t serviceMode = marker == kMarker ? 0755 : 0644;
-	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker),
-	                      serviceMode);
+	// Dolphin runs a service menu that lies in a folder not owned by root only when the file is
+	// executable, and a system-wide install may lie in a user's prefix.
+	bool done =
+	    writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker), 0755);
 	const std::vector<Variant> all = variants();
 	for (size_t i = 0; i < all.size(); i++) {
 		done &= removeOurs(oldNemoActionFile(dataFolder, all[i]));
