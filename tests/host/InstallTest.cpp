@@ -1082,7 +1082,7 @@ TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
 	// folders for the user, which --integrate made and which stay empty.
 	const Result files = run({onPath("find"), fHome, "-type", "f"}, "/", {});
 	EXPECT_EQ(files.out, fLocal + "/share/applications/mine.desktop\n");
-	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc"})
+	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc", "share/man"})
 		EXPECT_FALSE(scratch::exists(fLocal + "/" + folder)) << folder;
 	EXPECT_EQ(scratch::listFolder(fLocal), std::vector<std::string>{"share"});
 }
