@@ -1223,11 +1223,21 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 			deb = std::string(BUILD_DIR) + "/" + name;
 	ASSERT_FALSE(deb.empty()) << built.out;
 
-	// Debian's checks: no error.
-	const Result checked = run({onPath("lintian"), deb}, "/", {});
+	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
+	// empty of needed libraries). Until the host has its manual page, lintian says so, and only
+	// that is let pass.
+	const Result holds = run({onPath("dpkg-deb"), "--contents", deb}, "/", {});
+	std::vector<std::string> lintian = {onPath("lintian"), "--fail-on", "warning"};
+	if (holds.out.find("/usr/share/man/man1/tracker-host.1") == std::string::npos)
+		lintian.insert(lintian.end(), {"--suppress-tags", "no-manual-page"});
+	lintian.push_back(deb);
+	const Result checked = run(lintian, "/", {});
+	EXPECT_EQ(checked.status, 0) << checked.out;
 	std::istringstream findings(checked.out);
-	for (std::string line; std::getline(findings, line);)
+	for (std::string line; std::getline(findings, line);) {
 		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+		EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+	}
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
 	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6"})
@@ -1268,6 +1278,36 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	    << changelog.out;
 	EXPECT_EQ(run({root + "/usr/bin/tracker-host", "--version"}, "/", {}).out,
 	          "tracker-host " PRODUCT_VERSION "\n");
+
+	// Built with Debian's default hardening: relocations read-only once done, and where there is
+	// code to guard, the stack protector and the C library's checked functions.
+	struct Hardened {
+		std::string path;
+		bool guarded; // calls __stack_chk_fail
+		bool checked; // calls a __*_chk function of the C library
+	};
+	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
+	                                  {"/usr/lib/packlet/libbe.so", true, true},
+	                                  {"/usr/lib/packlet/libroot.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
+		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
+	for (const deliverables::Deliverable &deliverable : deliverables::all())
+		hardened.push_back(
+		    {std::string("/usr/lib/packlet/add-ons/Tracker/") + deliverable.name, true, true});
+	for (const Hardened &file : hardened) {
+		SCOPED_TRACE(file.path);
+		EXPECT_NE(run({READELF, "-lW", root + file.path}, "/", {}).out.find("GNU_RELRO"),
+		          std::string::npos);
+		const std::string symbols =
+		    run({READELF, "--dyn-syms", "-W", root + file.path}, "/", {}).out;
+		if (file.guarded) {
+			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+		}
+		if (file.checked) {
+			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
+		}
+	}
 
 	// Stripped images that keep their type.
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
