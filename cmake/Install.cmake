@@ -30,7 +30,7 @@ set(PACKLET_DOC_DIR share/doc/packlet)
 # The folders the layout needs; the uninstall removes those the install made, once empty.
 set(PACKLET_LAYOUT_FOLDERS bin lib ${PACKLET_INSTALL_LIB_DIR} ${PACKLET_INSTALL_LIB_DIR}/add-ons
   ${PACKLET_INSTALL_ADDONS_DIR} share share/kio share/kio/servicemenus share/nemo
-  share/nemo/actions share/doc ${PACKLET_DOC_DIR})
+  share/nemo/actions share/doc ${PACKLET_DOC_DIR} share/man share/man/man1)
 list(TRANSFORM PACKLET_DELIVERABLES PREPEND ${PACKLET_INSTALL_ADDONS_DIR}/ OUTPUT_VARIABLE PACKLET_IMAGES)
 
 # Dolphin's and Nemo's system menus name the installed host, so they are made at install time,
@@ -65,8 +65,17 @@ install(CODE "
     FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")")
 
+# Debian's checks take an executable file under share/ for a script gone wrong; the package says
+# why Dolphin's menu is one.
+install(CODE "
+  if(NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
+      RENAME packlet FILES \"${PROJECT_SOURCE_DIR}/packaging/lintian-overrides\")
+  endif()")
+
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${PACKLET_DOC_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/man/tracker-host.1.gz DESTINATION share/man/man1)
 
 # The last steps, which must see every file laid out, and the package: packaging/, the folder
 # added last, whose install rules run after all others.

@@ -274,6 +274,11 @@ bool isInstalled(const std::string &path)
 bool writeOurs(const char *manager, const std::string &path, const std::string &text, mode_t mode)
 {
 	if (exists(path) && isInstalled(path)) {
+		// An earlier install laid Dolphin's menu out with a mode that Dolphin refuses.
+		if (modeOf(path, mode) != mode && ::chmod(path.c_str(), mode) != 0) {
+			warn("cannot set the mode of %s: %s", path.c_str(), std::strerror(errno));
+			return false;
+		}
 		std::printf("%s: %s (the install's, kept)\n", manager, path.c_str());
 		return true;
 	}
@@ -484,11 +489,10 @@ void checkAddOns(const std::string &host)
 // The menus that Dolphin and Nemo read from a data folder, the user's or the system's.
 bool writeDataMenus(const std::string &dataFolder, const std::string &host, const char *marker)
 {
-	// Dolphin shows a service menu of the user's only when it is executable; a system one is
-	// read as it is.
-	const mode_t serviceMode = marker == kMarker ? 0755 : 0644;
-	bool done = writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker),
-	                      serviceMode);
+	// Dolphin runs a service menu that lies in a folder not owned by root only when the file is
+	// executable, and a system-wide install may lie in a user's prefix.
+	bool done =
+	    writeOurs("Dolphin", dataFolder + "/" + kServiceMenu, serviceMenu(host, marker), 0755);
 	const std::vector<Variant> all = variants();
 	for (size_t i = 0; i < all.size(); i++) {
 		done &= removeOurs(oldNemoActionFile(dataFolder, all[i]));

@@ -1047,6 +1047,30 @@ TEST_F(OwnInstall, IntegrateBesideAnInstallInTheUserFoldersShowsEachEntryOnce)
 	EXPECT_FALSE(scratch::exists(data + "/nautilus/scripts/Packlet"));
 }
 
+// Dolphin runs a service menu from a folder that root does not own only when the file is
+// executable ("not owned by root and executable flag not set", it says otherwise), so an install
+// into the user's prefix lays its menu out executable; an earlier install's menu that is not
+// gets that mode from --integrate, and keeps its text.
+TEST_F(OwnInstall, EveryMenuFileHasTheModeItsFileManagerNeeds)
+{
+	const std::string data = fLocal + "/share";
+	const std::string menu = data + "/kio/servicemenus/packlet-crushlet.desktop";
+	EXPECT_EQ(modeOf(menu), 0755u);
+	for (const Variant &variant : kVariants)
+		EXPECT_EQ(modeOf(data + "/nemo/actions/" + variant.nemo), 0644u) << variant.nemo;
+
+	const std::string text = scratch::readFile(menu);
+	ASSERT_EQ(::chmod(menu.c_str(), 0644), 0);
+	const Result integrated = local("--integrate");
+	EXPECT_EQ(integrated.status, 0) << integrated.out;
+	EXPECT_EQ(modeOf(menu), 0755u);
+	EXPECT_EQ(scratch::readFile(menu), text);
+	for (const Variant &variant : kVariants) {
+		EXPECT_EQ(modeOf(data + "/nautilus/scripts/" + variant.label), 0755u);
+		EXPECT_EQ(modeOf(fHome + "/.config/caja/scripts/" + variant.label), 0755u);
+	}
+}
+
 // The uninstall reads only the install's own manifest: no build folder, no manifest of the build.
 TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
 {
@@ -1058,7 +1082,7 @@ TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
 	// folders for the user, which --integrate made and which stay empty.
 	const Result files = run({onPath("find"), fHome, "-type", "f"}, "/", {});
 	EXPECT_EQ(files.out, fLocal + "/share/applications/mine.desktop\n");
-	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc"})
+	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc", "share/man"})
 		EXPECT_FALSE(scratch::exists(fLocal + "/" + folder)) << folder;
 	EXPECT_EQ(scratch::listFolder(fLocal), std::vector<std::string>{"share"});
 }
@@ -1224,19 +1248,15 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	ASSERT_FALSE(deb.empty()) << built.out;
 
 	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
-	// empty of needed libraries). Until the host has its manual page, lintian says so, and only
-	// that is let pass.
-	const Result holds = run({onPath("dpkg-deb"), "--contents", deb}, "/", {});
-	std::vector<std::string> lintian = {onPath("lintian"), "--fail-on", "warning"};
-	if (holds.out.find("/usr/share/man/man1/tracker-host.1") == std::string::npos)
-		lintian.insert(lintian.end(), {"--suppress-tags", "no-manual-page"});
-	lintian.push_back(deb);
-	const Result checked = run(lintian, "/", {});
+	// empty of needed libraries, a manual page for the host), and nothing about Dolphin's menu,
+	// which is executable on purpose.
+	const Result checked = run({onPath("lintian"), "--fail-on", "warning", deb}, "/", {});
 	EXPECT_EQ(checked.status, 0) << checked.out;
 	std::istringstream findings(checked.out);
 	for (std::string line; std::getline(findings, line);) {
 		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
 		EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+		EXPECT_EQ(line.find("packlet-crushlet.desktop"), std::string::npos) << line;
 	}
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
@@ -1266,6 +1286,9 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	}
 	std::sort(laid.begin(), laid.end());
 	EXPECT_EQ(laid, packaged);
+
+	// Dolphin runs the menu from /usr as from a user's prefix: executable either way.
+	EXPECT_EQ(modeOf(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop"), 0755u);
 
 	// One version: the package's, its changelog's latest entry's, the host's and the images'
 	// (whose texts the run tests read) are all the project's.
