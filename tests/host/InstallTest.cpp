@@ -805,6 +805,8 @@ TEST_F(Integrated, ServiceMenusPassTheDesktopEntryValidator)
 	}
 }
 
+// What Thunar shows after --integrate, and the file after --unintegrate: the user's own bytes,
+// whatever they were, and no file where the user had none.
 TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 {
 	const std::string userAction =
@@ -820,29 +822,39 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	const std::string userFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype +
 	                             "<actions>\n<!-- <action>a comment</action> -->\n" + userAction +
 	                             "</actions>\n";
+	std::string crlfFile;
+	for (char c : userFile)
+		crlfFile += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	const std::string tight = "<actions><action><unique-id>9</unique-id><name>Tight</name>"
+	                          "<command>x %F</command></action></actions>";
 	struct Case {
 		const char *what;
-		std::string user;   // the user's file before; empty for none
+		bool had;           // the user has a file before; --unintegrate gives it back byte for byte
+		std::string user;   // the user's file before
 		std::string system; // the system's file; empty for none
-		std::string kept;   // found in the file after --integrate
-		bool restored;      // --unintegrate gives back the user's file byte for byte
+		size_t actions;     // the actions Thunar shows after --integrate, ours included
 		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
-		bool left;          // a file is left after --unintegrate: one that --integrate made goes
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true, false, true},
-	    {"the user's own file through a link", userFile, "", userAction, true, true, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false, false,
-	     false},
-	    {"no file at all", "", "", "<actions>", false, false, false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false, false, true},
+	    {"the user's own file", true, userFile, "", 7, false},
+	    {"the user's own file through a link", true, userFile, "", 7, true},
+	    {"the user's own file with CRLF line ends", true, crlfFile, "", 7, false},
+	    {"a file that ends right after its last action", true, tight, "", 7, false},
+	    {"an empty list", true, "<actions/>\n", "", 6, false},
+	    {"an empty list and no line end", true, "<actions/>", "", 6, false},
+	    // Thunar shows no action for a blank file, the system's none either.
+	    {"an empty file", true, "", userFile, 6, false},
+	    {"a blank file", true, " \n\t\n", userFile, 6, false},
+	    // Without a file of the user's, Thunar shows the system's: they stay shown.
+	    {"the system's file while the user has none", false, "", userFile, 7, false},
+	    {"no file at all", false, "", "", 6, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		scratch::removeAll(fConfig);
 		scratch::removeAll(fRoot + "/system");
 		const std::string file = fConfig + "/Thunar/uca.xml";
-		if (!c.user.empty()) {
+		if (c.had) {
 			ASSERT_EQ(
 			    run({"/bin/mkdir", "-p", fConfig + "/Thunar", fConfig + "/kept"}, "/", {}).status,
 			    0);
@@ -857,9 +869,9 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 
 		ASSERT_EQ(integrate().status, 0);
 		const std::string once = scratch::readFile(file);
-		EXPECT_NE(once.find(c.kept), std::string::npos) << once;
 		EXPECT_EQ(count(once, "<unique-id>tracker-host:"), 6u) << once;
-		if (!c.user.empty()) {
+		EXPECT_EQ(count(once, "<unique-id>"), c.actions) << once;
+		if (c.had) {
 			EXPECT_EQ(modeOf(file), 0600u) << "the user's file keeps its mode";
 		}
 		EXPECT_EQ(scratch::isLink(file), c.linked);
@@ -868,15 +880,10 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
 
 		ASSERT_EQ(integrate("--unintegrate").status, 0);
-		EXPECT_EQ(scratch::exists(file), c.left);
-		if (!c.left)
+		EXPECT_EQ(scratch::exists(file), c.had) << "a file --integrate made goes";
+		if (!c.had)
 			continue;
-		const std::string after = scratch::readFile(file);
-		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
-		EXPECT_NE(after.find(c.kept), std::string::npos) << after;
-		if (c.restored) {
-			EXPECT_EQ(after, c.user);
-		}
+		EXPECT_EQ(scratch::readFile(file), c.user);
 		EXPECT_EQ(scratch::isLink(file), c.linked);
 	}
 }
