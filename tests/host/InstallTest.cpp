@@ -1324,12 +1324,15 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 			deb = std::string(BUILD_DIR) + "/" + name;
 	ASSERT_FALSE(deb.empty()) << built.out;
 
-	// Debian's checks: no error, and nothing about Dolphin's menu, which is executable on
-	// purpose.
-	const Result checked = run({onPath("lintian"), deb}, "/", {});
+	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
+	// empty of needed libraries, a manual page for the host), and nothing about Dolphin's menu,
+	// which is executable on purpose.
+	const Result checked = run({onPath("lintian"), "--fail-on", "warning", deb}, "/", {});
+	EXPECT_EQ(checked.status, 0) << checked.out;
 	std::istringstream findings(checked.out);
 	for (std::string line; std::getline(findings, line);) {
 		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+		EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
 		EXPECT_EQ(line.find("packlet-crushlet.desktop"), std::string::npos) << line;
 	}
 
@@ -1375,6 +1378,36 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	    << changelog.out;
 	EXPECT_EQ(run({root + "/usr/bin/tracker-host", "--version"}, "/", {}).out,
 	          "tracker-host " PRODUCT_VERSION "\n");
+
+	// Built with Debian's default hardening: relocations read-only once done, and where there is
+	// code to guard, the stack protector and the C library's checked functions.
+	struct Hardened {
+		std::string path;
+		bool guarded; // calls __stack_chk_fail
+		bool checked; // calls a __*_chk function of the C library
+	};
+	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
+	                                  {"/usr/lib/packlet/libbe.so", true, true},
+	                                  {"/usr/lib/packlet/libroot.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
+		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
+	for (const deliverables::Deliverable &deliverable : deliverables::all())
+		hardened.push_back(
+		    {std::string("/usr/lib/packlet/add-ons/Tracker/") + deliverable.name, true, true});
+	for (const Hardened &file : hardened) {
+		SCOPED_TRACE(file.path);
+		EXPECT_NE(run({READELF, "-lW", root + file.path}, "/", {}).out.find("GNU_RELRO"),
+		          std::string::npos);
+		const std::string symbols =
+		    run({READELF, "--dyn-syms", "-W", root + file.path}, "/", {}).out;
+		if (file.guarded) {
+			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+		}
+		if (file.checked) {
+			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
+		}
+	}
 
 	// Stripped images that keep their type.
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
