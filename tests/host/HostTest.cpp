@@ -595,7 +595,8 @@ TEST_F(Host, TheReadmeSaysWhatHelpSays)
 
 	const std::string test = "bash scripts/test.sh";
 	EXPECT_NE(readme.find("\n" + test), std::string::npos);
-	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find("\n" + test + "\n"), std::string::npos);
+	// As it stands, or run as an ordinary user.
+	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find(test + "\n"), std::string::npos);
 }
 
 TEST_F(Host, ImageRunsByItself)
