@@ -235,25 +235,4 @@ std::string withOurActions(const std::string &xml, const std::string &given)
 	return result;
 }
 
-std::string xmlText(const std::string &text)
-{
-	std::string out;
-	for (char c : text) {
-		switch (c) {
-		case '&':
-			out += "&amp;";
-			break;
-		case '<':
-			out += "&lt;";
-			break;
-		case '>':
-			out += "&gt;";
-			break;
-		default:
-			out += c;
-		}
-	}
-	return out;
-}
-
 } // namespace host

@@ -29,9 +29,6 @@ std::string withoutOurActions(const std::string &xml);
 // any that were there, written with the file's line ends; a blank text gives a new file.
 std::string withOurActions(const std::string &xml, const std::string &ours);
 
-// Text as XML character data.
-std::string xmlText(const std::string &text);
-
 } // namespace host
 
 #endif

@@ -387,7 +387,10 @@ bool uninstall(const std::string &host)
 	prefix.check(manifest);
 
 	// Menus that start a host which is gone would fail at every click.
-	bool done = !startsUserMenus(host) || unintegrate();
+	bool starts = false;
+	if (!startsUserMenus(host, &starts))
+		return false;
+	bool done = !starts || unintegrate();
 
 	// The host, the libraries beside the manifest that it runs with, and the manifest go last,
 	// and only once all else has gone: what is left can be taken out by running it again.
