@@ -162,6 +162,11 @@ public:
 
 	enum Reach { kReached, kMissing, kLinked, kFailed };
 
+	void cannotRemove(const std::string &path, int error) const
+	{
+		warn("cannot remove %s: %s", pathOf(path).c_str(), std::strerror(error));
+	}
+
 	// Opens the folder that holds path, inside the prefix, into holder, and gives its last part
 	// in leaf. kLinked: a part on the way is a link (why names it); kMissing: a part is gone;
 	// kFailed: why says what stopped the walk. Each folder on the way must be one that only the
@@ -177,8 +182,9 @@ public:
 			const std::string walked = pathOf(path.substr(0, slash));
 			struct stat info;
 			if (::fstatat(folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-				*why = walked + ": " + std::strerror(errno);
-				return errno == ENOENT ? kMissing : kFailed;
+				const int error = errno;
+				*why = walked + ": " + std::strerror(error);
+				return error == ENOENT ? kMissing : kFailed;
 			}
 			if (S_ISLNK(info.st_mode)) {
 				*why = walked + " is a link, where the install made a folder";
@@ -187,7 +193,8 @@ public:
 			Descriptor next(::openat(folder.get(), part.c_str(),
 			                         O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 			if (next.get() < 0 || ::fstat(next.get(), &info) != 0) {
-				*why = walked + ": " + std::strerror(errno);
+				const int error = errno;
+				*why = walked + ": " + std::strerror(error);
 				return kFailed;
 			}
 			refuseOtherWriters(fHost, walked, info);
@@ -264,7 +271,7 @@ public:
 		if (::fstatat(holder.get(), leaf.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
 			if (errno == ENOENT)
 				return true;
-			warn("cannot remove %s: %s", pathOf(path).c_str(), std::strerror(errno));
+			cannotRemove(path, errno);
 			return false;
 		}
 		if (S_ISLNK(info.st_mode) || S_ISDIR(info.st_mode)) {
@@ -273,7 +280,7 @@ public:
 			return false;
 		}
 		if (::unlinkat(holder.get(), leaf.c_str(), 0) != 0) {
-			warn("cannot remove %s: %s", pathOf(path).c_str(), std::strerror(errno));
+			cannotRemove(path, errno);
 			return false;
 		}
 		std::printf("removed %s\n", pathOf(path).c_str());
@@ -310,7 +317,7 @@ public:
 			std::printf("keeps %s: it holds what the install did not lay out\n",
 			            pathOf(path).c_str());
 		else if (errno != ENOENT) {
-			warn("cannot remove %s: %s", pathOf(path).c_str(), std::strerror(errno));
+			cannotRemove(path, errno);
 			return false;
 		}
 		return true;

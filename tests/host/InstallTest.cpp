@@ -1235,6 +1235,17 @@ protected:
 		return result;
 	}
 
+	// The uninstall of prefix refused, saying why after the host's name.
+	static void expectRefused(const Result &refused, const std::string &prefix,
+	                          const std::string &why)
+	{
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + prefix +
+		                           "/bin/tracker-host: " + why),
+		          std::string::npos)
+		    << refused.out;
+	}
+
 	static void appendLine(const std::string &file, const std::string &line)
 	{
 		std::ofstream(file, std::ios::app) << line << "\n";
@@ -1323,12 +1334,7 @@ TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
 		ASSERT_TRUE(c.plant(manifest.c_str())) << std::strerror(errno);
 		const std::vector<std::string> before = everythingIn(prefix);
 
-		const Result refused = uninstallAsOwner(prefix);
-		EXPECT_EQ(refused.status, 1) << refused.out;
-		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + prefix +
-		                           "/bin/tracker-host: the manifest " + manifest + " " + c.said),
-		          std::string::npos)
-		    << refused.out;
+		expectRefused(uninstallAsOwner(prefix), prefix, "the manifest " + manifest + " " + c.said);
 		EXPECT_EQ(everythingIn(prefix), before);
 	}
 }
@@ -1348,13 +1354,7 @@ TEST_F(Uninstall, RefusesWhatEveryUserCanChange)
 		    ::chmod(changed.c_str(), path.find("manifest") != std::string::npos ? 0666 : 0777), 0);
 		const std::vector<std::string> before = everythingIn(prefix);
 
-		const Result refused = uninstallAsOwner(prefix);
-		EXPECT_EQ(refused.status, 1) << refused.out;
-		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + prefix +
-		                           "/bin/tracker-host: " + changed +
-		                           " can be changed by every user, not only by "),
-		          std::string::npos)
-		    << refused.out;
+		expectRefused(uninstallAsOwner(prefix), prefix, changed + " can be changed by every user");
 		EXPECT_EQ(everythingIn(prefix), before);
 	}
 }
@@ -1396,13 +1396,8 @@ TEST_F(Uninstall, RootActsOnNothingAnotherUserCanChange)
 			ASSERT_EQ(::lchown(changed.c_str(), 65534, 65534), 0);
 		const std::vector<std::string> before = everythingIn(prefix);
 
-		const Result refused = uninstall(prefix);
-		EXPECT_EQ(refused.status, 1) << refused.out;
-		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + prefix +
-		                           "/bin/tracker-host: " + changed +
-		                           " can be changed by its owner nobody, not only by root"),
-		          std::string::npos)
-		    << refused.out;
+		expectRefused(uninstall(prefix), prefix,
+		              changed + " can be changed by its owner nobody, not only by root");
 		EXPECT_EQ(everythingIn(prefix), before);
 		EXPECT_EQ(scratch::readFile(own + "/Packlet"), "root's own add-on\n");
 	}
