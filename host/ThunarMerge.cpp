@@ -71,10 +71,10 @@ bool mergeThunar(const std::string &path, const std::string &ours, std::vector<s
 	bool had = false;
 	if (!readIfThere(path, &text, &had))
 		return false;
+	// A blank file of the user's shows no action in Thunar, the system's none either: it gets
+	// ours alone.
 	if (!had)
 		text = madeFrom(thunarStart());
-	else if (text.find_first_not_of(" \t\r\n") == std::string::npos)
-		text = thunarStart();
 	std::string merged;
 	try {
 		merged = withOurActions(text, ours);
