@@ -3,8 +3,11 @@
 
 #include "FileManagers.h"
 #include "HostChecks.h"
+#include "MadeFolders.h"
 #include "Ownership.h"
 #include "UserFolders.h"
+
+#include <cstdio>
 
 namespace host
 {
@@ -53,16 +56,43 @@ bool removeFormer(const FileManager &manager, const std::string &folder, const M
 	       removeOurs(folder + "/" + manager.formerName(*file.entry));
 }
 
+// The same file in a system data folder, laid out by a package or a system-wide install to
+// start host; empty when there is none. File managers read those folders for every user, and
+// Nemo shows a user's file of the same name beside the system's: the user then needs no copy.
+std::string systemCopy(const FileManager &manager, const std::string &userFolder,
+                       const std::string &host, const MenuFile &file)
+{
+	if (!manager.systemWide)
+		return "";
+	const std::string name = file.path.substr(userFolder.size());
+	const std::string start = manager.quoting.inFile(manager.quoting.word(host) + " ");
+	for (const std::string &data : systemDataFolders()) {
+		const std::string path = data + "/" + manager.folder + name;
+		if (path != file.path && isInstalled(path) && holds(path, start))
+			return path;
+	}
+	return "";
+}
+
+// Writes manager's files into folder, or, for the user, leaves those that the system serves to
+// the system and takes out the user's copies of them.
 bool writeMenus(const FileManager &manager, const std::string &folder, const std::string &host,
                 const char *mark, std::vector<std::string> *made)
 {
 	bool done = true;
 	for (const MenuFile &file : menuFiles(manager, folder, host, mark)) {
 		done &= removeFormer(manager, folder, file);
-		if (manager.layout == Layout::merged)
+		const std::string system = mark == kOurMark && !isInstalled(file.path)
+		                               ? systemCopy(manager, folder, host, file)
+		                               : "";
+		if (!system.empty()) {
+			std::printf("%s: %s (the system's, for every user)\n", manager.name, system.c_str());
+			done &= removeOurs(file.path);
+		} else if (manager.layout == Layout::merged) {
 			done &= manager.merge(file.path, file.text, made);
-		else
+		} else {
 			done &= writeOurs(manager.name, file.path, file.text, manager.mode, made);
+		}
 	}
 	return done;
 }
@@ -88,9 +118,10 @@ bool integrate(const std::string &host)
 	if (!userFolders(&folders))
 		return false;
 	bool done = true;
+	std::vector<std::string> made;
 	for (const FileManager &manager : fileManagers())
-		done &= writeMenus(manager, folderOf(manager, folders), host, kOurMark, nullptr);
-	return done;
+		done &= writeMenus(manager, folderOf(manager, folders), host, kOurMark, &made);
+	return recordMadeFolders(folders.data, made) && done;
 }
 
 bool unintegrate()
@@ -101,7 +132,7 @@ bool unintegrate()
 	bool done = true;
 	for (const FileManager &manager : fileManagers())
 		done &= removeMenus(manager, folderOf(manager, folders));
-	return done;
+	return removeMadeFolders(folders.data) && done;
 }
 
 bool startsUserMenus(const std::string &host, bool *starts)

@@ -529,8 +529,9 @@ protected:
 		Installed::SetUp();
 		fData = fRoot + "/data";
 		fConfig = fRoot + "/config";
+		// No system folder of the machine's: only the ones a case lays out.
 		fXdg = {"XDG_DATA_HOME=" + fData, "XDG_CONFIG_HOME=" + fConfig,
-		        "XDG_CONFIG_DIRS=" + fRoot + "/system"};
+		        "XDG_CONFIG_DIRS=" + fRoot + "/system", "XDG_DATA_DIRS=" + fRoot + "/system"};
 	}
 
 	Result integrate(const char *how = "--integrate") { return host({how}, fRoot, fXdg); }
@@ -740,22 +741,41 @@ TEST_F(Integrated, EachFileManagerArchivesAHostileSelection)
 	EXPECT_EQ(found.out, "");
 }
 
+// Each file manager's menus lie where it looks, and --unintegrate takes them out with every
+// folder --integrate made for them, while a folder the user had stays.
 TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 {
+	const std::string system = "XDG_DATA_DIRS=" + fRoot + "/system";
+	const std::vector<std::string> defaults = {"XDG_DATA_HOME=relative/is/ignored",
+	                                           "XDG_CONFIG_DIRS=" + fRoot + "/system", system};
 	struct Case {
 		const char *what;
 		std::vector<std::string> environment;
 		std::string data, config;
+		std::vector<std::string> had;  // the user's folders before, which stay
+		std::vector<std::string> gone; // what --integrate made, which goes
 	};
 	const Case cases[] = {
-	    {"XDG folders set", fXdg, fData, fConfig},
+	    {"XDG folders set", fXdg, fData, fConfig, {}, {fData, fConfig}},
 	    {"the defaults below HOME",
-	     {"XDG_DATA_HOME=relative/is/ignored", "XDG_CONFIG_DIRS=" + fRoot + "/system"},
+	     defaults,
 	     fHome + "/.local/share",
-	     fHome + "/.config"},
+	     fHome + "/.config",
+	     {},
+	     {fHome + "/.local", fHome + "/.config"}},
+	    {"folders of the user's there already",
+	     defaults,
+	     fHome + "/.local/share",
+	     fHome + "/.config",
+	     {fHome + "/.local/share/nautilus/scripts", fHome + "/.config"},
+	     {fHome + "/.local/share/nautilus/scripts/Packlet", fHome + "/.local/share/kio",
+	      fHome + "/.local/share/nemo", fHome + "/.local/share/tracker-host",
+	      fHome + "/.config/caja", fHome + "/.config/Thunar"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
+		for (const std::string &folder : c.had)
+			ASSERT_EQ(run({"/bin/mkdir", "-p", folder}, "/", {}).status, 0);
 		const Result integrated = host({"--integrate"}, fRoot, c.environment);
 		EXPECT_EQ(integrated.status, 0) << integrated.out;
 		const std::string menu = c.data + "/kio/servicemenus/packlet-crushlet.desktop";
@@ -770,15 +790,65 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 			EXPECT_TRUE(scratch::exists(file)) << file;
 			EXPECT_NE(integrated.out.find(file), std::string::npos) << file;
 		}
+		EXPECT_EQ(host({"--integrate"}, fRoot, c.environment).status, 0) << "again, as a user may";
 
 		const Result removed = host({"--unintegrate"}, fRoot, c.environment);
 		EXPECT_EQ(removed.status, 0) << removed.out;
-		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
-		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
+		for (const std::string &path : c.gone)
+			EXPECT_FALSE(scratch::exists(path)) << path << "\n" << removed.out;
+		for (const std::string &folder : c.had)
 			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
-		EXPECT_FALSE(scratch::exists(c.config + "/Thunar/uca.xml"))
-		    << "--integrate made it, and it holds nothing else";
+		EXPECT_TRUE(scratch::exists(fHome));
+		scratch::removeAll(fHome + "/.local");
+		scratch::removeAll(fHome + "/.config");
 	}
+}
+
+// A package or a system-wide install lays Dolphin's and Nemo's menus out for every user, and Nemo
+// shows a user's file of the same name beside the system's: where the system's start this host,
+// --integrate writes no copy of them for the user and takes out the copies it wrote before.
+TEST_F(Integrated, MenusTheSystemServesForThisHostShowEachEntryOnce)
+{
+	ASSERT_EQ(integrate().status, 0) << "the user's copies, from before the system had any";
+	const std::string system = fRoot + "/system";
+	const std::string userMenu = fData + "/kio/servicemenus/packlet-crushlet.desktop";
+	const std::string systemMenu = system + "/kio/servicemenus/packlet-crushlet.desktop";
+	struct Case {
+		const char *what;
+		std::string host; // that the system's menus start
+		bool served;      // so the user needs no copy
+	};
+	const Case cases[] = {
+	    {"the system's menus start another host", "/usr/bin/tracker-host", false},
+	    {"the system's menus start this one", fHost, true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		scratch::removeAll(system);
+		const Result laid = run({fHost, "--system-menus", system, c.host}, "/", {});
+		ASSERT_EQ(laid.status, 0) << laid.out;
+		const Result integrated = integrate();
+		EXPECT_EQ(integrated.status, 0) << integrated.out;
+		// Nemo shows every action file of either folder; Dolphin one menu of a name.
+		const size_t nemo = scratch::listFolder(fData + "/nemo/actions").size() +
+		                    scratch::listFolder(system + "/nemo/actions").size();
+		EXPECT_EQ(nemo, c.served ? 6u : 12u) << integrated.out;
+		EXPECT_EQ(scratch::exists(userMenu), !c.served) << integrated.out;
+		EXPECT_EQ(integrated.out.find("Dolphin: " + systemMenu +
+		                              " (the system's, for every user)") != std::string::npos,
+		          c.served)
+		    << integrated.out;
+		for (const Variant &variant : kVariants)
+			EXPECT_TRUE(scratch::exists(fData + "/nautilus/scripts/" + variant.label))
+			    << "Nautilus reads only the user's folders";
+	}
+
+	const std::string menu = scratch::readFile(systemMenu);
+	const Result removed = integrate("--unintegrate");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_EQ(scratch::readFile(systemMenu), menu) << "the system's stay";
+	EXPECT_EQ(scratch::listFolder(system + "/nemo/actions").size(), 6u);
+	EXPECT_FALSE(scratch::exists(fData)) << removed.out;
 }
 
 // desktop-file-validate knows desktop entries, not KDE's service type: its complaints about
