@@ -128,14 +128,14 @@ void BLooper::_Loop()
 			for (const be_looper_private::Watch &watch : p->watches)
 				waits.push_back({watch.descriptor, POLLIN, 0});
 			struct timespec rest;
-			if (p->timerAt != be_looper_private::kNever) {
+			const bool timed = p->timerAt != be_looper_private::kNever;
+			if (timed) {
 				rest.tv_sec = static_cast<time_t>((p->timerAt - now) / 1000000);
 				rest.tv_nsec = static_cast<long>((p->timerAt - now) % 1000000 * 1000);
 			}
 			p->asleep = true;
 			guard.unlock();
-			const int woken = ppoll(waits.data(), waits.size(),
-			                        p->timerAt != be_looper_private::kNever ? &rest : NULL, NULL);
+			const int woken = ppoll(waits.data(), waits.size(), timed ? &rest : NULL, NULL);
 			guard.lock();
 			p->asleep = false;
 			if (woken <= 0)
