@@ -141,16 +141,20 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			return;
 		}
 		paint();
-		// The loop sleeps on what the display says, on a stop, and on the time of a probe.
-		std::lock_guard<std::mutex> guard(p->mutex);
-		if (port->descriptor() >= 0)
-			p->watch(port->descriptor(), [this, p] { heard(p); });
-		if (be_standin::stop_descriptor() >= 0)
-			p->watch(be_standin::stop_descriptor(), [this, p] { end(p, true); });
-		if (port->probeInterval() > 0) {
-			p->timer = [this, p] { probe(p); };
-			p->runTimerAt(system_time() + port->probeInterval());
+		{
+			// The loop sleeps on what the display says, on a stop, and on the time of a probe.
+			std::lock_guard<std::mutex> guard(p->mutex);
+			if (port->descriptor() >= 0)
+				p->watch(port->descriptor(), [this, p] { heard(p); });
+			if (be_standin::stop_descriptor() >= 0)
+				p->watch(be_standin::stop_descriptor(), [this, p] { end(p, true); });
+			if (port->probeInterval() > 0) {
+				p->timer = [this, p] { probe(p); };
+				p->runTimerAt(system_time() + port->probeInterval());
+			}
 		}
+		// Drawing may have read what the display said already, which wakes no descriptor.
+		heard(p);
 	}
 
 	// Centred across the screen, in its upper third, as the platform puts its alerts.
@@ -209,12 +213,11 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	void probe(be_looper_private *p)
 	{
 		port->probe();
-		if (port->gone()) {
-			end(p, false);
-			return;
+		{
+			std::lock_guard<std::mutex> guard(p->mutex);
+			p->runTimerAt(system_time() + port->probeInterval());
 		}
-		std::lock_guard<std::mutex> guard(p->mutex);
-		p->runTimerAt(system_time() + port->probeInterval());
+		heard(p);
 	}
 
 	// No answer from a person: the first button, and why.
