@@ -143,7 +143,7 @@ std::string installedAddOnsFolder()
 	return realPath(beside, &resolved) ? resolved : beside;
 }
 
-bool makeFolders(const std::string &path, unsigned mode)
+bool makeFolders(const std::string &path, unsigned mode, std::vector<std::string> *made)
 {
 	struct stat info;
 	if (::stat(path.c_str(), &info) == 0) {
@@ -155,9 +155,13 @@ bool makeFolders(const std::string &path, unsigned mode)
 	if (errno != ENOENT)
 		return false;
 	const std::string up = folderOf(path);
-	if (up != path && !makeFolders(up, mode))
+	if (up != path && !makeFolders(up, mode, made))
 		return false;
-	return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+	if (::mkdir(path.c_str(), mode) != 0)
+		return errno == EEXIST;
+	if (made != nullptr)
+		made->push_back(path);
+	return true;
 }
 
 } // namespace host

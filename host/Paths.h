@@ -4,6 +4,7 @@
 #define HOST_PATHS_H
 
 #include <string>
+#include <vector>
 
 namespace host
 {
@@ -39,8 +40,10 @@ std::string ownPath();
 std::string userAddOnsFolder();
 std::string installedAddOnsFolder();
 
-// Makes path and the folders on the way with mode; false with errno set when it cannot.
-bool makeFolders(const std::string &path, unsigned mode = 0755);
+// Makes path and the folders on the way with mode, adding each one made to made when given;
+// false with errno set when it cannot.
+bool makeFolders(const std::string &path, unsigned mode = 0755,
+                 std::vector<std::string> *made = nullptr);
 
 } // namespace host
 

@@ -1,9 +1,11 @@
 // tracker-host and the add-on image end to end: what process_refs gets, exit codes, the image
 // itself.
+#include "ProductVersion.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -529,7 +531,7 @@ TEST_F(Host, HelpVersionAndListSayWhatTheyAreAskedFor)
 
 	const Result version = run({TRACKER_HOST, "--version"});
 	EXPECT_EQ(version.status, 0);
-	EXPECT_EQ(version.out, "tracker-host 0.7.5\n");
+	EXPECT_EQ(version.out, "tracker-host " PRODUCT_VERSION "\n");
 
 	const Result list = run({TRACKER_HOST, "--list"});
 	EXPECT_EQ(list.status, 0);
@@ -577,6 +579,71 @@ std::string tool(const std::string &command)
 		output += buffer;
 	::pclose(pipe);
 	return output;
+}
+
+// The words of text, whatever blanks and line breaks lay between them.
+std::string words(const std::string &text)
+{
+	std::istringstream in(text);
+	std::string out;
+	for (std::string word; in >> word;)
+		out += (out.empty() ? "" : " ") + word;
+	return out;
+}
+
+// The manual page is the help text laid out for man: the same synopsis, paragraphs, options and
+// exit statuses, word for word, and a page that man's own tools read without a warning.
+TEST_F(Host, TheManualPageSaysWhatHelpSays)
+{
+	const std::string help = run({TRACKER_HOST, "--help"}).out;
+	const std::string page = scratch::readFile(TRACKER_HOST_MANUAL);
+	ASSERT_FALSE(page.empty());
+	EXPECT_EQ(page.find(".TH TRACKER-HOST 1 "), 0u) << page;
+	for (const std::string name : {"groff", "lexgrog"})
+		ASSERT_NE(tool("command -v " + name), "")
+		    << name << " is missing: scripts/setup.sh installs it";
+
+	EXPECT_EQ(tool("groff -man -ww -z " TRACKER_HOST_MANUAL), "");
+	EXPECT_EQ(tool("lexgrog " TRACKER_HOST_MANUAL),
+	          TRACKER_HOST_MANUAL ": \"tracker-host - archive each selected file or folder beside "
+	                              "itself\"\n");
+
+	// Rendered as plain text on lines too long to break, with no hyphenation.
+	const std::vector<std::string> shown =
+	    lines(tool("groff -man -Tascii -rLL=4000n -rHY=0 -P-cbou " TRACKER_HOST_MANUAL));
+	std::string synopsis, body;
+	std::string *into = nullptr;
+	const std::vector<std::string> headings = {
+	    "NAME",     "SYNOPSIS",   "DESCRIPTION", "OPTIONS", "Settings for tests and scripts",
+	    "STOPPING", "EXIT STATUS"};
+	for (const std::string &text : shown) {
+		// The page's head and foot name it.
+		const std::string line = words(text);
+		if (line.empty() || line.find("TRACKER-HOST(1)") != std::string::npos)
+			continue;
+		if (std::find(headings.begin(), headings.end(), line) != headings.end()) {
+			into = line == "SYNOPSIS" ? &synopsis : line == "NAME" ? nullptr : &body;
+			continue;
+		}
+		if (into != nullptr)
+			*into += line + "\n";
+	}
+
+	// The help without its synopsis and its headings.
+	const size_t about = help.find("\n\n");
+	ASSERT_NE(about, std::string::npos) << help;
+	std::string said;
+	for (const std::string &line : lines(help.substr(about)))
+		if (line != "Options:" && line != "Settings for tests and scripts:" &&
+		    line != "Exit status:")
+			said += line + "\n";
+	said.replace(said.find("Stopping: "), 10, "");
+	EXPECT_EQ(words(body), words(said));
+
+	std::string forms;
+	for (const std::string &line : lines(help.substr(0, about)))
+		forms += line.substr(line.find("tracker-host")) + "\n";
+	EXPECT_EQ(synopsis, forms);
 }
 
 TEST_F(Host, ImageIsAnAddOnSharedObject)
