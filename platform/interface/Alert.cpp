@@ -153,8 +153,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 				p->runTimerAt(system_time() + port->probeInterval());
 			}
 		}
-		// Drawing may have read what the display said already, which wakes no descriptor.
-		heard(p);
+		recheck(p);
 	}
 
 	// Centred across the screen, in its upper third, as the platform puts its alerts.
@@ -217,7 +216,17 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			std::lock_guard<std::mutex> guard(p->mutex);
 			p->runTimerAt(system_time() + port->probeInterval());
 		}
-		heard(p);
+		recheck(p);
+	}
+
+	// Drawing or a probe may have read what the display said, which wakes no descriptor, or
+	// learnt that the window is gone.
+	void recheck(be_looper_private *p)
+	{
+		if (port->pending())
+			heard(p);
+		else if (port->gone())
+			end(p, false);
 	}
 
 	// No answer from a person: the first button, and why.
