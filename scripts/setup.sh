@@ -7,13 +7,13 @@
 # the idle window's benchmark counts system calls with strace.
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
 	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox
-	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace)
+	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace groff-base man-db)
 
 be_missing_packages() {
 	local missing=()
 	local tool
 	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb openbox \
-		dpkg-shlibdeps lintian patchelf strace; do
+		dpkg-shlibdeps lintian patchelf strace groff lexgrog; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi
@@ -76,6 +76,13 @@ be_build() {
 	shift
 	cmake -S "$be_root" -B "$folder" "$@" &&
 		cmake --build "$folder" -j "$(be_jobs)"
+}
+
+# Runs the tests of the build folder $1 with the ctest options that follow.
+be_test() {
+	local folder=$1
+	shift
+	(cd "$folder" && ctest --output-on-failure -j2 --timeout 300 "$@")
 }
 
 be_jobs() {

@@ -3,7 +3,9 @@
 #include "AlertLayout.h"
 #include "DisplayWindow.h"
 #include "PlainFont.h"
-#include "XSupport.h"
+#include "WindowManager.h"
+#include "XConnection.h"
+#include "XSurface.h"
 
 #include <Alert.h>
 #include <InterfaceDefs.h>
@@ -217,6 +219,8 @@ private:
 
 } // namespace
 
+// The module's one entry, as the table of displays names it: the backend when a server at DISPLAY
+// answers, else NULL.
 extern "C" be_standin::DisplayBackend *be_x11_open()
 {
 	be_standin::Connection questions = be_standin::connect_to_display();

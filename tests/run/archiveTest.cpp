@@ -85,8 +85,9 @@ extern "C" int open(const char *path, int flags, ...)
 namespace
 {
 
-const std::string kFailureTitle = PRODUCT_WORD "0.7.5";
-const std::string kFailureText = PRODUCT_WORD "0.7.5 : Error during creation of zip archive.";
+const std::string kFailureTitle = PRODUCT_WORD PRODUCT_VERSION;
+const std::string kFailureText =
+    PRODUCT_WORD PRODUCT_VERSION " : Error during creation of zip archive.";
 
 class ArchiveTest : public InProcessRun
 {
@@ -297,7 +298,7 @@ TEST_F(ArchiveTest, AnArchiveNameTooLongToBeMadeIsToldAndRunsNothing)
 }
 
 struct FailureCase : cases::Named {
-	const char *profile; // the deliverable the case is for
+	deliverables::Format format; // of the deliverables the case is for
 	const char *tool;
 	bool missing; // the tool is not on the search path at all
 };
@@ -337,16 +338,20 @@ TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 	}
 	std::vector<std::string> texts = alertTexts();
 	ASSERT_FALSE(texts.empty());
-	EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n" + std::to_string(expectedFailures) +
+	EXPECT_EQ(texts.back(), PRODUCT_WORD " v." PRODUCT_VERSION " :\n" +
+	                            std::to_string(expectedFailures) +
 	                            (expectedFailures == 1 ? " error" : " errors") + " detected.");
 }
 
-// Only the cases, each with its profile, that are for this deliverable.
+constexpr deliverables::Format kZip = deliverables::Format::zip;
+constexpr deliverables::Format kTgz = deliverables::Format::tgz;
+
+// Only the cases, each with the archive format it is for, that are for this deliverable.
 template <class Case> std::vector<Case> casesForThisDeliverable(const std::vector<Case> &all)
 {
 	std::vector<Case> ours;
 	for (const Case &c : all)
-		if (std::string(c.profile) == PRODUCT_WORD)
+		if (c.format == kArchiveFormat)
 			ours.push_back(c);
 	return ours;
 }
@@ -354,12 +359,12 @@ template <class Case> std::vector<Case> casesForThisDeliverable(const std::vecto
 // Only the cases of the tools that this deliverable runs.
 std::vector<FailureCase> failureCases()
 {
-	return casesForThisDeliverable<FailureCase>({{"zipFails", "Packlet", "zip", false},
-	                                             {"zipMissing", "Packlet", "zip", true},
-	                                             {"tarFails", "Crushlet", "tar", false},
-	                                             {"gzipFails", "Crushlet", "gzip", false},
-	                                             {"tarMissing", "Crushlet", "tar", true},
-	                                             {"gzipMissing", "Crushlet", "gzip", true}});
+	return casesForThisDeliverable<FailureCase>({{"zipFails", kZip, "zip", false},
+	                                             {"zipMissing", kZip, "zip", true},
+	                                             {"tarFails", kTgz, "tar", false},
+	                                             {"gzipFails", kTgz, "gzip", false},
+	                                             {"tarMissing", kTgz, "tar", true},
+	                                             {"gzipMissing", kTgz, "gzip", true}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
@@ -441,7 +446,7 @@ TEST_F(ArchiveTest, WithoutMemoryForTheNameNothingRunsAndTheRunGoesOn)
 	std::vector<std::string> texts = alertTexts();
 	ASSERT_EQ(texts.size(), 2u);
 	EXPECT_EQ(texts[0], "Memory allocationg error in " PRODUCT_WORD ".");
-	EXPECT_EQ(texts[1], PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+	EXPECT_EQ(texts[1], PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected.");
 	EXPECT_EQ(toolLog(tool).size(), 1u) << "only the second entry ran its archiver";
 	EXPECT_FALSE(scratch::exists(at("first" + archiveSuffix())));
 	EXPECT_TRUE(scratch::exists(at("second" + archiveSuffix())));
@@ -666,6 +671,8 @@ TEST_P(PlantedEntry, StaysAsItWasAndTheRunNeverSucceedsWithoutTheArchive)
 {
 	const Moment moment = std::get<0>(GetParam());
 	const Planted kind = std::get<1>(GetParam()).planted;
+	if (kind == Device && geteuid() != 0)
+		GTEST_SKIP() << "needs the superuser, who alone makes a device node";
 	scratch::Folder outside;
 	fTarget = outside / ("target" + archiveSuffix());
 	const std::string planted = at("notes" + archiveSuffix());
@@ -773,7 +780,7 @@ TEST_P(PlantedEntry, StaysAsItWasAndTheRunNeverSucceedsWithoutTheArchive)
 		EXPECT_FALSE(scratch::exists(next));
 		EXPECT_EQ(stopAlerts().size(), 1u);
 		ASSERT_FALSE(texts.empty());
-		EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+		EXPECT_EQ(texts.back(), PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected.");
 	}
 }
 
@@ -959,6 +966,8 @@ TEST_P(FailedArchive, LeavesNoZipAndKeepsWhatTarAndGzipWrote)
 	std::string content = "notes";
 	if (cause == FileSystemFull) {
 		folder = at("small");
+		if (geteuid() != 0)
+			GTEST_SKIP() << "needs the superuser, who alone mounts the small file system it fills";
 		scratch::makeFolder(folder);
 		if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
 			GTEST_SKIP() << "cannot mount a small file system here";
@@ -1033,7 +1042,7 @@ TEST_F(ArchiveTest, TheEntriesOfAFolderMovedDuringTheRunAreArchivedWhereTheyLieN
 }
 
 struct SettingCase : cases::Named {
-	const char *profile; // the deliverable the case is for
+	deliverables::Format format; // of the deliverables the case is for
 	const char *variable;
 	const char *value;
 };
@@ -1066,10 +1075,10 @@ TEST_P(UserSetting, ChangesNeitherTheArchiveNorTheSelection)
 std::vector<SettingCase> settingCases()
 {
 	return casesForThisDeliverable<SettingCase>(
-	    {{"zipopt", "Packlet", "ZIPOPT", "-m"},
-	     {"zip", "Packlet", "ZIP", "-m -x *.log"},
-	     {"tarOptions", "Crushlet", "TAR_OPTIONS", "--exclude=*.log --remove-files"},
-	     {"gzip", "Crushlet", "GZIP", "-d"}});
+	    {{"zipopt", kZip, "ZIPOPT", "-m"},
+	     {"zip", kZip, "ZIP", "-m -x *.log"},
+	     {"tarOptions", kTgz, "TAR_OPTIONS", "--exclude=*.log --remove-files"},
+	     {"gzip", kTgz, "GZIP", "-d"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UserSetting, ::testing::ValuesIn(settingCases()),
@@ -1173,10 +1182,8 @@ TEST_P(Shell, AnArchiverThatFailsFailsTheEntry)
 	scratch::makeFolder(at("box"));
 	scratch::writeFile(at("box/plain"), "plain");
 	scratch::writeFile(at("box/secret"), "secret", 0);
-	if (geteuid() == 0) {
-		for (const char *path : {"", "/box", "/box/plain", "/box/secret"})
-			ASSERT_EQ(chown((fFolder.path() + path).c_str(), 65534, 65534), 0) << path;
-	}
+	if (geteuid() == 0)
+		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
 	const std::string answer = answerWithShell([this] {
 		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
 			return std::string("child: cannot become nobody");
