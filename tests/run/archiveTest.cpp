@@ -1182,8 +1182,9 @@ TEST_P(Shell, AnArchiverThatFailsFailsTheEntry)
 	scratch::makeFolder(at("box"));
 	scratch::writeFile(at("box/plain"), "plain");
 	scratch::writeFile(at("box/secret"), "secret", 0);
-	if (geteuid() == 0)
+	if (geteuid() == 0) {
 		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
+	}
 	const std::string answer = answerWithShell([this] {
 		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
 			return std::string("child: cannot become nobody");
