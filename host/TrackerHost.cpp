@@ -118,17 +118,34 @@ struct Selection {
 };
 
 // Whether the add-on's walk can open path as a folder or a file for reading; the walk leaves
-// out what it cannot open without a word, so the host tells the user instead. O_NONBLOCK keeps
-// a named pipe from holding the check.
+// out what it cannot open without a word, so the host tells the user instead. A named pipe, a
+// socket or a device (or a link to one) is none of these and is never opened: a pipe would hold
+// the run, a device may act on being opened. O_NONBLOCK keeps a pipe that replaced the file
+// after the look from holding the check.
 bool opens(const std::string &path, std::string *why)
 {
+	const auto fileOrFolder = [](const struct stat &info) {
+		return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+	};
+	struct stat info;
+	if (::stat(path.c_str(), &info) != 0) {
+		*why = std::strerror(errno);
+		return false;
+	}
+	if (!fileOrFolder(info)) {
+		*why = "not a file or folder";
+		return false;
+	}
 	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0) {
 		*why = std::strerror(errno);
 		return false;
 	}
+	const bool still = ::fstat(fd, &info) == 0 && fileOrFolder(info);
 	::close(fd);
-	return true;
+	if (!still)
+		*why = "not a file or folder";
+	return still;
 }
 
 typedef void (*process_refs_t)(entry_ref dir, BMessage *message, void *);
