@@ -53,9 +53,12 @@ bool menusCanCarry(const std::string &host)
 // A menu names the add-ons by their bare names.
 bool reachesTheAddOns(const std::string &host)
 {
+	std::string userFolder;
+	if (!findUserAddOnsFolder(&userFolder))
+		return false;
 	for (const ShippedAddOn &shipped : kShippedAddOns) {
 		const char *addOn = shipped.name;
-		const std::string user = userAddOnsFolder() + "/" + addOn;
+		const std::string user = userFolder + "/" + addOn;
 		const std::string installed = installedAddOnsFolder() + "/" + addOn;
 		struct stat info;
 		if (::stat(user.c_str(), &info) != 0 && ::stat(installed.c_str(), &info) != 0) {

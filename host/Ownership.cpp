@@ -40,8 +40,10 @@ bool writeOurs(const char *manager, const std::string &path, const std::string &
                std::vector<std::string> *made)
 {
 	if (exists(path) && isInstalled(path)) {
-		// An earlier install laid Dolphin's menu out with a mode that Dolphin refuses.
-		if (modeOf(path, mode) != mode && ::chmod(path.c_str(), mode) != 0) {
+		// An earlier install laid Dolphin's menu out with a mode that Dolphin refuses: the bits
+		// it needs are added, and no other changes.
+		const mode_t current = modeOf(path, mode);
+		if ((current & mode) != mode && ::chmod(path.c_str(), current | mode) != 0) {
 			warn("cannot set the mode of %s: %s", path.c_str(), std::strerror(errno));
 			return false;
 		}

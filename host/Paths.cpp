@@ -126,14 +126,25 @@ std::string ownPath()
 	return path;
 }
 
-std::string userAddOnsFolder()
+bool findUserAddOnsFolder(std::string *folder)
 {
 	BPath addOns;
 	const status_t status = find_directory(B_USER_ADDONS_DIRECTORY, &addOns, false);
-	if (status != B_OK && status != B_FILE_EXISTS)
-		die(1, "cannot find the user add-ons folder (is HOME set?): status 0x%08x",
-		    static_cast<unsigned>(status));
-	return std::string(addOns.Path()) + "/Tracker";
+	if (status != B_OK && status != B_FILE_EXISTS) {
+		warn("cannot find the user add-ons folder (is HOME set?): status 0x%08x",
+		     static_cast<unsigned>(status));
+		return false;
+	}
+	*folder = std::string(addOns.Path()) + "/Tracker";
+	return true;
+}
+
+std::string userAddOnsFolder()
+{
+	std::string folder;
+	if (!findUserAddOnsFolder(&folder))
+		std::exit(1);
+	return folder;
 }
 
 std::string installedAddOnsFolder()

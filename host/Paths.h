@@ -38,6 +38,9 @@ std::string ownPath();
 // The Tracker folder of the user add-ons folder, and that of the add-ons installed beside the
 // host; neither is made.
 std::string userAddOnsFolder();
+// The same into folder; false, told, when it cannot be found, for a mode that returns its
+// failures.
+bool findUserAddOnsFolder(std::string *folder);
 std::string installedAddOnsFolder();
 
 // Makes path and the folders on the way with mode, adding each one made to made when given;

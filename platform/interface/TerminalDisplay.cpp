@@ -4,7 +4,10 @@
 #include "Terminal.h"
 #include "Utf8.h"
 
+#include <Decimal.h>
+
 #include <algorithm>
+#include <climits>
 #include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -69,11 +72,8 @@ bool typed_button(const std::string &line, int32 count, int32 &index)
 		index = count > 0 ? count - 1 : 0;
 		return true;
 	}
-	const char *start = line.c_str();
-	char *end = NULL;
-	errno = 0;
-	const long value = strtol(start, &end, 10);
-	if (end == start || *end != '\0' || errno != 0 || value < 0 || (value >= count && count > 0))
+	long value = 0;
+	if (!be_standin::read_decimal(line.c_str(), 0, count > 0 ? count - 1 : LONG_MAX, value))
 		return false;
 	index = static_cast<int32>(value);
 	return true;
