@@ -58,8 +58,7 @@ struct Manifest {
 	std::vector<std::string> folders; // that the install made, relative to the prefix
 };
 
-// Whether something other than a folder lies at path, a link taken as itself: a marker file that
-// a link or another kind of file stands for still counts.
+// Whether anything but a folder lies at path; a link is taken as itself, not followed.
 bool isNonFolder(const std::string &path)
 {
 	struct stat info;
