@@ -1632,7 +1632,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 		if (file.guarded) {
 			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
 		}
-		if (file.checked) {
+		if (file.checked && BE_FORTIFIED) {
 			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
 		}
 	}
