@@ -360,6 +360,18 @@ protected:
 	}
 	void TearDown() override { scratch::removeAll(fRoot); }
 
+	// A zip earlier on PATH that fails for an entry named "broken"; gives the PATH setting.
+	std::string zipFailingOnBroken() const
+	{
+		EXPECT_EQ(::mkdir((fRoot + "/tools").c_str(), 0755), 0);
+		scratch::writeFile(fRoot + "/tools/zip",
+		                   "#!/bin/sh\ncase \"$*\" in *broken*) exit 1;; esac\nexec " +
+		                       onPath("zip") + " \"$@\"\n",
+		                   0755);
+		const char *path = getenv("PATH");
+		return "PATH=" + fRoot + "/tools:" + (path ? path : "");
+	}
+
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
 		// The first of two settings of one name is the one a program reads.
@@ -441,14 +453,8 @@ TEST_F(Installed, WithoutTheX11ModuleThereIsNoXDisplaySaidOnce)
 	scratch::writeFile(fRoot + "/other", "other\n");
 	scratch::writeFile(fRoot + "/broken", "broken\n");
 	// A failed archive's alert and the summary ask for the display too.
-	ASSERT_EQ(::mkdir((fRoot + "/tools").c_str(), 0755), 0);
-	scratch::writeFile(fRoot + "/tools/zip",
-	                   "#!/bin/sh\ncase \"$*\" in *broken*) exit 1;; esac\nexec " + onPath("zip") +
-	                       " \"$@\"\n",
-	                   0755);
-	const char *path = getenv("PATH");
-	const std::vector<std::string> display = {"DISPLAY=:65000", "BE_DISPLAY=", "BE_ALERT_ANSWERS=",
-	                                          "PATH=" + fRoot + "/tools:" + (path ? path : "")};
+	const std::vector<std::string> display = {
+	    "DISPLAY=:65000", "BE_DISPLAY=", "BE_ALERT_ANSWERS=", zipFailingOnBroken()};
 	const Result ran = run({copy + "/bin/tracker-host", "Packlet", "--files", "notes", "broken"},
 	                       fRoot, settings(display));
 	EXPECT_EQ(ran.status, 3) << ran.out;
@@ -501,13 +507,7 @@ TEST_F(Installed, NoInstalledFileHeedsATestSetting)
 	}
 
 	// One entry archived, one whose zip fails: a window, an alert and the summary.
-	ASSERT_EQ(::mkdir((fRoot + "/tools").c_str(), 0755), 0);
-	scratch::writeFile(fRoot + "/tools/zip",
-	                   "#!/bin/sh\ncase \"$*\" in *broken*) exit 1;; esac\nexec " + onPath("zip") +
-	                       " \"$@\"\n",
-	                   0755);
-	const char *path = getenv("PATH");
-	const std::string tools = "PATH=" + fRoot + "/tools:" + (path ? path : "");
+	const std::string tools = zipFailingOnBroken();
 	const std::string heeded = fRoot + "/heeded";
 	const std::vector<std::string> controls = {"BE_FAIL_CREATION=BWindow:1,BAlert:1,BApplication:1",
 	                                           "BE_ALERT_ANSWERS=2,1,1", "BE_JOURNAL=" + heeded,
