@@ -117,7 +117,10 @@ bool uninstall(const std::string &host)
 		    manifestPath.c_str());
 
 	// Menus that start a host which is gone would fail at every click.
-	bool done = !startsUserMenus(host) || unintegrate();
+	bool starts = false;
+	if (!startsUserMenus(host, &starts))
+		return false;
+	bool done = !starts || unintegrate();
 
 	// The manifest goes last, so that a run cut short can be run again.
 	for (const std::string &file : manifest.files) {

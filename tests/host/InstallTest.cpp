@@ -592,8 +592,9 @@ protected:
 		Installed::SetUp();
 		fData = fRoot + "/data";
 		fConfig = fRoot + "/config";
+		// No system folder of the machine's: only the ones a case lays out.
 		fXdg = {"XDG_DATA_HOME=" + fData, "XDG_CONFIG_HOME=" + fConfig,
-		        "XDG_CONFIG_DIRS=" + fRoot + "/system"};
+		        "XDG_CONFIG_DIRS=" + fRoot + "/system", "XDG_DATA_DIRS=" + fRoot + "/system"};
 	}
 
 	Result integrate(const char *how = "--integrate") { return host({how}, fRoot, fXdg); }
@@ -803,22 +804,41 @@ TEST_F(Integrated, EachFileManagerArchivesAHostileSelection)
 	EXPECT_EQ(found.out, "");
 }
 
+// Each file manager's menus lie where it looks, and --unintegrate takes them out with every
+// folder --integrate made for them, while a folder the user had stays.
 TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 {
+	const std::string system = "XDG_DATA_DIRS=" + fRoot + "/system";
+	const std::vector<std::string> defaults = {"XDG_DATA_HOME=relative/is/ignored",
+	                                           "XDG_CONFIG_DIRS=" + fRoot + "/system", system};
 	struct Case {
 		const char *what;
 		std::vector<std::string> environment;
 		std::string data, config;
+		std::vector<std::string> had;  // the user's folders before, which stay
+		std::vector<std::string> gone; // what --integrate made, which goes
 	};
 	const Case cases[] = {
-	    {"XDG folders set", fXdg, fData, fConfig},
+	    {"XDG folders set", fXdg, fData, fConfig, {}, {fData, fConfig}},
 	    {"the defaults below HOME",
-	     {"XDG_DATA_HOME=relative/is/ignored", "XDG_CONFIG_DIRS=" + fRoot + "/system"},
+	     defaults,
 	     fHome + "/.local/share",
-	     fHome + "/.config"},
+	     fHome + "/.config",
+	     {},
+	     {fHome + "/.local", fHome + "/.config"}},
+	    {"folders of the user's there already",
+	     defaults,
+	     fHome + "/.local/share",
+	     fHome + "/.config",
+	     {fHome + "/.local/share/nautilus/scripts", fHome + "/.config"},
+	     {fHome + "/.local/share/nautilus/scripts/Packlet", fHome + "/.local/share/kio",
+	      fHome + "/.local/share/nemo", fHome + "/.local/share/tracker-host",
+	      fHome + "/.config/caja", fHome + "/.config/Thunar"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
+		for (const std::string &folder : c.had)
+			ASSERT_EQ(run({"/bin/mkdir", "-p", folder}, "/", {}).status, 0);
 		const Result integrated = host({"--integrate"}, fRoot, c.environment);
 		EXPECT_EQ(integrated.status, 0) << integrated.out;
 		const std::string menu = c.data + "/kio/servicemenus/packlet-crushlet.desktop";
@@ -833,15 +853,65 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 			EXPECT_TRUE(scratch::exists(file)) << file;
 			EXPECT_NE(integrated.out.find(file), std::string::npos) << file;
 		}
+		EXPECT_EQ(host({"--integrate"}, fRoot, c.environment).status, 0) << "again, as a user may";
 
 		const Result removed = host({"--unintegrate"}, fRoot, c.environment);
 		EXPECT_EQ(removed.status, 0) << removed.out;
-		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
-		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
+		for (const std::string &path : c.gone)
+			EXPECT_FALSE(scratch::exists(path)) << path << "\n" << removed.out;
+		for (const std::string &folder : c.had)
 			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
-		EXPECT_FALSE(scratch::exists(c.config + "/Thunar/uca.xml"))
-		    << "--integrate made it, and it holds nothing else";
+		EXPECT_TRUE(scratch::exists(fHome));
+		scratch::removeAll(fHome + "/.local");
+		scratch::removeAll(fHome + "/.config");
 	}
+}
+
+// A package or a system-wide install lays Dolphin's and Nemo's menus out for every user, and Nemo
+// shows a user's file of the same name beside the system's: where the system's start this host,
+// --integrate writes no copy of them for the user and takes out the copies it wrote before.
+TEST_F(Integrated, MenusTheSystemServesForThisHostShowEachEntryOnce)
+{
+	ASSERT_EQ(integrate().status, 0) << "the user's copies, from before the system had any";
+	const std::string system = fRoot + "/system";
+	const std::string userMenu = fData + "/kio/servicemenus/packlet-crushlet.desktop";
+	const std::string systemMenu = system + "/kio/servicemenus/packlet-crushlet.desktop";
+	struct Case {
+		const char *what;
+		std::string host; // that the system's menus start
+		bool served;      // so the user needs no copy
+	};
+	const Case cases[] = {
+	    {"the system's menus start another host", "/usr/bin/tracker-host", false},
+	    {"the system's menus start this one", fHost, true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		scratch::removeAll(system);
+		const Result laid = run({fHost, "--system-menus", system, c.host}, "/", {});
+		ASSERT_EQ(laid.status, 0) << laid.out;
+		const Result integrated = integrate();
+		EXPECT_EQ(integrated.status, 0) << integrated.out;
+		// Nemo shows every action file of either folder; Dolphin one menu of a name.
+		const size_t nemo = scratch::listFolder(fData + "/nemo/actions").size() +
+		                    scratch::listFolder(system + "/nemo/actions").size();
+		EXPECT_EQ(nemo, c.served ? 6u : 12u) << integrated.out;
+		EXPECT_EQ(scratch::exists(userMenu), !c.served) << integrated.out;
+		EXPECT_EQ(integrated.out.find("Dolphin: " + systemMenu +
+		                              " (the system's, for every user)") != std::string::npos,
+		          c.served)
+		    << integrated.out;
+		for (const Variant &variant : kVariants)
+			EXPECT_TRUE(scratch::exists(fData + "/nautilus/scripts/" + variant.label))
+			    << "Nautilus reads only the user's folders";
+	}
+
+	const std::string menu = scratch::readFile(systemMenu);
+	const Result removed = integrate("--unintegrate");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_EQ(scratch::readFile(systemMenu), menu) << "the system's stay";
+	EXPECT_EQ(scratch::listFolder(system + "/nemo/actions").size(), 6u);
+	EXPECT_FALSE(scratch::exists(fData)) << removed.out;
 }
 
 // desktop-file-validate knows desktop entries, not KDE's service type: its complaints about
@@ -868,6 +938,8 @@ TEST_F(Integrated, ServiceMenusPassTheDesktopEntryValidator)
 	}
 }
 
+// What Thunar shows after --integrate, and the file after --unintegrate: the user's own bytes,
+// whatever they were, and no file where the user had none.
 TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 {
 	const std::string userAction =
@@ -883,29 +955,39 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	const std::string userFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype +
 	                             "<actions>\n<!-- <action>a comment</action> -->\n" + userAction +
 	                             "</actions>\n";
+	std::string crlfFile;
+	for (char c : userFile)
+		crlfFile += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	const std::string tight = "<actions><action><unique-id>9</unique-id><name>Tight</name>"
+	                          "<command>x %F</command></action></actions>";
 	struct Case {
 		const char *what;
-		std::string user;   // the user's file before; empty for none
+		bool had;           // the user has a file before; --unintegrate gives it back byte for byte
+		std::string user;   // the user's file before
 		std::string system; // the system's file; empty for none
-		std::string kept;   // found in the file after --integrate
-		bool restored;      // --unintegrate gives back the user's file byte for byte
+		size_t actions;     // the actions Thunar shows after --integrate, ours included
 		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
-		bool left;          // a file is left after --unintegrate: one that --integrate made goes
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true, false, true},
-	    {"the user's own file through a link", userFile, "", userAction, true, true, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false, false,
-	     false},
-	    {"no file at all", "", "", "<actions>", false, false, false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false, false, true},
+	    {"the user's own file", true, userFile, "", 7, false},
+	    {"the user's own file through a link", true, userFile, "", 7, true},
+	    {"the user's own file with CRLF line ends", true, crlfFile, "", 7, false},
+	    {"a file that ends right after its last action", true, tight, "", 7, false},
+	    {"an empty list", true, "<actions/>\n", "", 6, false},
+	    {"an empty list and no line end", true, "<actions/>", "", 6, false},
+	    // Thunar shows no action for a blank file, the system's none either.
+	    {"an empty file", true, "", userFile, 6, false},
+	    {"a blank file", true, " \n\t\n", userFile, 6, false},
+	    // Without a file of the user's, Thunar shows the system's: they stay shown.
+	    {"the system's file while the user has none", false, "", userFile, 7, false},
+	    {"no file at all", false, "", "", 6, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		scratch::removeAll(fConfig);
 		scratch::removeAll(fRoot + "/system");
 		const std::string file = fConfig + "/Thunar/uca.xml";
-		if (!c.user.empty()) {
+		if (c.had) {
 			ASSERT_EQ(
 			    run({"/bin/mkdir", "-p", fConfig + "/Thunar", fConfig + "/kept"}, "/", {}).status,
 			    0);
@@ -920,9 +1002,9 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 
 		ASSERT_EQ(integrate().status, 0);
 		const std::string once = scratch::readFile(file);
-		EXPECT_NE(once.find(c.kept), std::string::npos) << once;
 		EXPECT_EQ(count(once, "<unique-id>tracker-host:"), 6u) << once;
-		if (!c.user.empty()) {
+		EXPECT_EQ(count(once, "<unique-id>"), c.actions) << once;
+		if (c.had) {
 			EXPECT_EQ(modeOf(file), 0600u) << "the user's file keeps its mode";
 		}
 		EXPECT_EQ(scratch::isLink(file), c.linked);
@@ -931,15 +1013,10 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
 
 		ASSERT_EQ(integrate("--unintegrate").status, 0);
-		EXPECT_EQ(scratch::exists(file), c.left);
-		if (!c.left)
+		EXPECT_EQ(scratch::exists(file), c.had) << "a file --integrate made goes";
+		if (!c.had)
 			continue;
-		const std::string after = scratch::readFile(file);
-		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
-		EXPECT_NE(after.find(c.kept), std::string::npos) << after;
-		if (c.restored) {
-			EXPECT_EQ(after, c.user);
-		}
+		EXPECT_EQ(scratch::readFile(file), c.user);
 		EXPECT_EQ(scratch::isLink(file), c.linked);
 	}
 }
@@ -1312,12 +1389,15 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 			deb = std::string(BUILD_DIR) + "/" + name;
 	ASSERT_FALSE(deb.empty()) << built.out;
 
-	// Debian's checks: no error, and nothing about Dolphin's menu, which is executable on
-	// purpose.
-	const Result checked = run({onPath("lintian"), deb}, "/", {});
+	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
+	// empty of needed libraries, a manual page for the host), and nothing about Dolphin's menu,
+	// which is executable on purpose.
+	const Result checked = run({onPath("lintian"), "--fail-on", "warning", deb}, "/", {});
+	EXPECT_EQ(checked.status, 0) << checked.out;
 	std::istringstream findings(checked.out);
 	for (std::string line; std::getline(findings, line);) {
 		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+		EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
 		EXPECT_EQ(line.find("packlet-crushlet.desktop"), std::string::npos) << line;
 	}
 
@@ -1363,6 +1443,36 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	    << changelog.out;
 	EXPECT_EQ(run({root + "/usr/bin/tracker-host", "--version"}, "/", {}).out,
 	          "tracker-host " PRODUCT_VERSION "\n");
+
+	// Built with Debian's default hardening: relocations read-only once done, and where there is
+	// code to guard, the stack protector and the C library's checked functions.
+	struct Hardened {
+		std::string path;
+		bool guarded; // calls __stack_chk_fail
+		bool checked; // calls a __*_chk function of the C library
+	};
+	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
+	                                  {"/usr/lib/packlet/libbe.so", true, true},
+	                                  {"/usr/lib/packlet/libroot.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
+		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
+	for (const deliverables::Deliverable &deliverable : deliverables::all())
+		hardened.push_back(
+		    {std::string("/usr/lib/packlet/add-ons/Tracker/") + deliverable.name, true, true});
+	for (const Hardened &file : hardened) {
+		SCOPED_TRACE(file.path);
+		EXPECT_NE(run({READELF, "-lW", root + file.path}, "/", {}).out.find("GNU_RELRO"),
+		          std::string::npos);
+		const std::string symbols =
+		    run({READELF, "--dyn-syms", "-W", root + file.path}, "/", {}).out;
+		if (file.guarded) {
+			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+		}
+		if (file.checked) {
+			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
+		}
+	}
 
 	// Stripped images that keep their type.
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
