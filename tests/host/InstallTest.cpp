@@ -1469,7 +1469,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 		if (file.guarded) {
 			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
 		}
-		if (file.checked) {
+		// A sanitizer's build checks those calls itself, and so calls no __*_chk function.
+		if (file.checked && !SANITIZED) {
 			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
 		}
 	}
