@@ -33,7 +33,8 @@ using namespace host;
 namespace
 {
 
-bool isFile(const std::string &path)
+// A regular file, or a link that leads to one: what an add-on image can be.
+bool isRegularFile(const std::string &path)
 {
 	struct stat info;
 	return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -51,7 +52,7 @@ std::vector<std::string> addOnsIn(const std::string &folder)
 	}
 	while (const dirent *entry = ::readdir(dir)) {
 		const std::string name = entry->d_name;
-		if (name != "." && name != ".." && isFile(folder + "/" + name))
+		if (name != "." && name != ".." && isRegularFile(folder + "/" + name))
 			names.push_back(name);
 	}
 	::closedir(dir);
@@ -83,7 +84,7 @@ std::string addOnPath(const std::string &addOn)
 	const std::string user = userAddOnsFolder();
 	const std::string installed = installedAddOnsFolder();
 	for (const std::string &folder : {user, installed})
-		if (isFile(folder + "/" + addOn))
+		if (isRegularFile(folder + "/" + addOn))
 			return folder + "/" + addOn;
 	die(1, "no add-on %s is installed in %s nor in %s (give a path, such as ./%s, for another)",
 	    addOn.c_str(), user.c_str(), installed.c_str(), addOn.c_str());
@@ -117,17 +118,34 @@ struct Selection {
 };
 
 // Whether the add-on's walk can open path as a folder or a file for reading; the walk leaves
-// out what it cannot open without a word, so the host tells the user instead. O_NONBLOCK keeps
-// a named pipe from holding the check.
+// out what it cannot open without a word, so the host tells the user instead. A named pipe, a
+// socket or a device (or a link to one) is none of these and is never opened: a pipe would hold
+// the run, a device may act on being opened. O_NONBLOCK keeps a pipe that replaced the file
+// after the look from holding the check.
 bool opens(const std::string &path, std::string *why)
 {
+	const auto fileOrFolder = [](const struct stat &info) {
+		return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+	};
+	struct stat info;
+	if (::stat(path.c_str(), &info) != 0) {
+		*why = std::strerror(errno);
+		return false;
+	}
+	if (!fileOrFolder(info)) {
+		*why = "not a file or folder";
+		return false;
+	}
 	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0) {
 		*why = std::strerror(errno);
 		return false;
 	}
+	const bool still = ::fstat(fd, &info) == 0 && fileOrFolder(info);
 	::close(fd);
-	return true;
+	if (!still)
+		*why = "not a file or folder";
+	return still;
 }
 
 typedef void (*process_refs_t)(entry_ref dir, BMessage *message, void *);

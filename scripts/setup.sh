@@ -78,6 +78,13 @@ be_build() {
 		cmake --build "$folder" -j "$(be_jobs)"
 }
 
+# Runs the tests of the build folder $1 with the ctest options that follow.
+be_test() {
+	local folder=$1
+	shift
+	(cd "$folder" && ctest --output-on-failure -j2 --timeout 300 "$@")
+}
+
 be_jobs() {
 	local n
 	n=$(nproc 2>/dev/null || echo 2)

@@ -7,14 +7,15 @@
 #include "Journal.h"
 #include "Terminal.h"
 
+#include <Decimal.h>
 #include <LooperPrivate.h>
 #include <RunSettings.h>
 #include <StandInState.h>
 #include <StopRequest.h>
 
+#include <climits>
 #include <condition_variable>
 #include <deque>
-#include <errno.h>
 #include <mutex>
 #include <stdlib.h>
 #include <string>
@@ -46,11 +47,8 @@ Scripted parse(const std::string &text)
 {
 	Scripted answer;
 	answer.given = text;
-	const char *start = text.c_str();
-	char *end = NULL;
-	errno = 0;
-	const long value = strtol(start, &end, 10);
-	if (end != start && *end == '\0' && errno == 0) {
+	long value = 0;
+	if (be_standin::read_decimal(text.c_str(), LONG_MIN, LONG_MAX, value)) {
 		answer.number = true;
 		answer.value = value;
 	}

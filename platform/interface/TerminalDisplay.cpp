@@ -4,10 +4,11 @@
 #include "Terminal.h"
 #include "Utf8.h"
 
+#include <Decimal.h>
 #include <StopRequest.h>
 
 #include <algorithm>
-#include <errno.h>
+#include <climits>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -66,11 +67,8 @@ bool TerminalPort::paint(const std::function<void(be_standin::Surface &)> &drawi
 // A button's number as typed, when it names one of count buttons.
 bool typed_button(const std::string &line, int32 count, int32 &index)
 {
-	const char *start = line.c_str();
-	char *end = NULL;
-	errno = 0;
-	const long value = strtol(start, &end, 10);
-	if (end == start || *end != '\0' || errno != 0 || value < 0 || (value >= count && count > 0))
+	long value = 0;
+	if (!be_standin::read_decimal(line.c_str(), 0, count > 0 ? count - 1 : LONG_MAX, value))
 		return false;
 	index = static_cast<int32>(value);
 	return true;

@@ -11,11 +11,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -128,16 +130,9 @@ protected:
 	// the test runs as root (whom no permission stops).
 	void giveAwayTheScratchFolder()
 	{
-		if (::geteuid() != 0)
-			return;
-		ASSERT_EQ(::nftw(
-		              fRoot.c_str(),
-		              [](const char *path, const struct stat *, int, struct FTW *) {
-			              return ::lchown(path, 65534, 65534);
-		              },
-		              16, FTW_PHYS),
-		          0)
-		    << std::strerror(errno);
+		if (::geteuid() == 0) {
+			ASSERT_TRUE(scratch::giveToNobody(fRoot)) << std::strerror(errno);
+		}
 	}
 
 	std::string fRoot, fHome, fWork, fRecord;
@@ -522,6 +517,52 @@ TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
 	    (std::vector<std::vector<std::string>>{{"folder " + fWork, "ref " + fWork + "/notes"}}));
 }
 
+// A named pipe, a socket or a device, or a link to one, is no file or folder to archive: each
+// is named, left out without being opened (a pipe with no writer holds no run), and counted in
+// the exit status, in either form of the command.
+TEST_F(Host, EntriesThatAreNoFileOrFolderAreNamedAndLeftOut)
+{
+	ASSERT_EQ(::mkfifo((fWork + "/pipe").c_str(), 0644), 0);
+	ASSERT_EQ(::symlink("pipe", (fWork + "/pipe-link").c_str()), 0);
+	ASSERT_EQ(::symlink("/dev/null", (fWork + "/device-link").c_str()), 0);
+	const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+	ASSERT_GE(listening, 0) << std::strerror(errno);
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	const std::string socketPath = fWork + "/socket";
+	ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+	socketPath.copy(address.sun_path, socketPath.size());
+	ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0)
+	    << std::strerror(errno);
+	std::vector<std::string> special = {"pipe", "pipe-link", "device-link", "socket"};
+	// Only the superuser makes a device node; the link to one takes the same way for others.
+	if (::geteuid() == 0 &&
+	    ::mknod((fWork + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+		special.push_back("device");
+
+	for (const bool files : {true, false}) {
+		SCOPED_TRACE(files ? "--files" : "a launch folder and its entries");
+		::unlink(fRecord.c_str());
+		std::vector<std::string> argv = {"/usr/bin/timeout", "30", TRACKER_HOST, TEST_ADDON};
+		if (files)
+			argv.push_back("--files");
+		else
+			argv.push_back(fWork);
+		argv.insert(argv.end(), special.begin(), special.end());
+		argv.push_back("notes");
+		const Result result = run(argv);
+		EXPECT_EQ(result.status, 3) << result.err;
+		std::string said;
+		for (const std::string &entry : special)
+			said += "tracker-host: " + entry + ": not a file or folder\n";
+		EXPECT_EQ(result.err, said);
+		EXPECT_EQ(runsOf(lines(scratch::readFile(fRecord))),
+		          (std::vector<std::vector<std::string>>{
+		              {"folder " + fWork, "ref " + fWork + "/notes"}}));
+	}
+	::close(listening);
+}
+
 TEST_F(Host, HelpVersionAndListSayWhatTheyAreAskedFor)
 {
 	const Result help = run({TRACKER_HOST, "--help"});
@@ -556,7 +597,8 @@ TEST_F(Host, TheReadmeSaysWhatHelpSays)
 
 	const std::string test = "bash scripts/test.sh";
 	EXPECT_NE(readme.find("\n" + test), std::string::npos);
-	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find("\n" + test + "\n"), std::string::npos);
+	// As it stands, or run as an ordinary user.
+	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find(test + "\n"), std::string::npos);
 }
 
 TEST_F(Host, ImageRunsByItself)

@@ -282,6 +282,19 @@ std::string thunarCommand(const std::string &xml, const std::string &id)
 	return out;
 }
 
+// Every path below folder, links and all, as find gives them, each with its kind and mode.
+std::vector<std::string> everythingIn(const std::string &folder)
+{
+	const Result found =
+	    run({onPath("find"), folder, "-mindepth", "1", "-printf", "%p %y %m\\n"}, "/", {});
+	std::vector<std::string> paths;
+	std::istringstream lines(found.out);
+	for (std::string line; std::getline(lines, line);)
+		paths.push_back(line);
+	std::sort(paths.begin(), paths.end());
+	return paths;
+}
+
 size_t count(const std::string &text, const std::string &part)
 {
 	size_t n = 0;
@@ -399,18 +412,25 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	const std::string addOns = sPrefix + "/lib/packlet/add-ons/Tracker";
 	const Result listed = host({"--list"}, fRoot);
 	EXPECT_EQ(listed.status, 0) << listed.out;
-	EXPECT_EQ(listed.out, "Crushlet\t" + addOns + "/Crushlet\nPacklet\t" + addOns + "/Packlet\n");
-
 	struct Want {
 		std::string file;
 		std::string runpath;
 	};
-	const Want wants[] = {
-	    {fHost, "$ORIGIN/../lib/packlet"},
-	    {addOns + "/Packlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
-	    {addOns + "/Crushlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
-	    {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"},
-	};
+	std::vector<Want> wants = {{fHost, "$ORIGIN/../lib/packlet"},
+	                           {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"}};
+	std::vector<std::string> names;
+	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+		names.push_back(deliverable.name);
+		wants.push_back(
+		    {addOns + "/" + deliverable.name, "$ORIGIN/../..:" + sPrefix + "/lib/packlet"});
+	}
+	// Each installed add-on, by name.
+	std::sort(names.begin(), names.end());
+	std::string listing;
+	for (const std::string &name : names)
+		listing += name + "\t" + addOns + "/" + name + "\n";
+	EXPECT_EQ(listed.out, listing);
+
 	for (const Want &want : wants) {
 		SCOPED_TRACE(want.file);
 		const Result dynamic = run({READELF, "-d", want.file}, "/", {});
@@ -1087,7 +1107,11 @@ TEST_F(Integrated, AThunarFileThatCannotBeReadIsLeftAsItIs)
 		EXPECT_NE(said.find("tracker-host: leaves " + thunar + " as it is: cannot read it"),
 		          std::string::npos)
 		    << said;
+		// Read back as its owner can: after giving the right to read it, and taking it away again.
+		EXPECT_EQ(modeOf(thunar), 0u);
+		ASSERT_EQ(::chmod(thunar.c_str(), 0600), 0);
 		EXPECT_EQ(scratch::readFile(thunar), mine);
+		ASSERT_EQ(::chmod(thunar.c_str(), 0), 0);
 	}
 }
 
@@ -1142,18 +1166,6 @@ protected:
 	Result local(const std::string &option)
 	{
 		return run({fLocalHost, option}, fRoot, settings(fEnvironment));
-	}
-
-	// Every path below folder, links and all, as find gives them.
-	std::vector<std::string> everything(const std::string &folder)
-	{
-		const Result found = run({onPath("find"), folder, "-mindepth", "1"}, "/", {});
-		std::vector<std::string> paths;
-		std::istringstream lines(found.out);
-		for (std::string line; std::getline(lines, line);)
-			paths.push_back(line);
-		std::sort(paths.begin(), paths.end());
-		return paths;
 	}
 
 	std::string fLocal, fLocalHost;
@@ -1321,6 +1333,222 @@ TEST_F(OwnInstall, IntegrateRefusesAHostItsMenusCannotStart)
 		    << refused.out;
 		EXPECT_FALSE(scratch::exists(data));
 		EXPECT_FALSE(scratch::exists(fRoot + "/config"));
+	}
+}
+
+// An install of its own for each case, outside HOME; the uninstall runs as the user who owns
+// it: as nobody, in folders that are nobody's, where the test runs as root.
+class Uninstall : public Installed
+{
+protected:
+	void SetUp() override
+	{
+		Installed::SetUp();
+		fOutside = fRoot + "/outside";
+		ASSERT_EQ(::mkdir(fOutside.c_str(), 0755), 0);
+		scratch::writeFile(fOutside + "/precious", "precious\n");
+	}
+
+	std::string install(const std::string &name)
+	{
+		const std::string prefix = fRoot + "/" + name;
+		const Result installed =
+		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, "/", {});
+		EXPECT_EQ(installed.status, 0) << installed.out;
+		return prefix;
+	}
+
+	// Bounded in time, so that an uninstall that waits on a pipe fails the case (status 124)
+	// instead of holding it.
+	Result uninstall(const std::string &prefix)
+	{
+		return run({onPath("timeout"), "30", prefix + "/bin/tracker-host", "--uninstall"}, fRoot,
+		           settings());
+	}
+
+	Result uninstallAsOwner(const std::string &prefix)
+	{
+		if (::geteuid() == 0) {
+			EXPECT_TRUE(scratch::giveToNobody(fRoot)) << std::strerror(errno);
+		}
+		const std::string said = scratch::answerWithoutRights([&] {
+			const Result ran = uninstall(prefix);
+			return std::to_string(ran.status) + "\n" + ran.out;
+		});
+		Result result;
+		result.out = said;
+		if (said.rfind("child:", 0) != 0) {
+			result.status = std::stoi(said);
+			result.out = said.substr(said.find('\n') + 1);
+		}
+		return result;
+	}
+
+	// The uninstall of prefix refused, saying why after the host's name.
+	static void expectRefused(const Result &refused, const std::string &prefix,
+	                          const std::string &why)
+	{
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + prefix +
+		                           "/bin/tracker-host: " + why),
+		          std::string::npos)
+		    << refused.out;
+	}
+
+	static void appendLine(const std::string &file, const std::string &line)
+	{
+		std::ofstream(file, std::ios::app) << line << "\n";
+	}
+
+	std::string fOutside;
+};
+
+// A link where the install laid out a folder or a file is named and left, and what it leads to
+// is never touched; once the link is gone, the uninstall run again takes out the rest.
+TEST_F(Uninstall, LeavesWhatALinkLeadsToAndCanBeRunAgain)
+{
+	struct Case {
+		const char *what;
+		std::string link;   // inside the prefix
+		std::string target; // what the link leads to
+		bool inManifest;    // whether a line is added to the manifest for a file behind the link
+		std::string said;   // after "leaves PREFIX/"
+	};
+	const Case cases[] = {
+	    {"a folder of the install", "share/doc/packlet", fOutside, false,
+	     "share/doc/packlet/copyright: PREFIX/share/doc/packlet is a link, where the install made "
+	     "a folder"},
+	    {"a line added to the manifest", "lib/packlet/elsewhere", fOutside, true,
+	     "lib/packlet/elsewhere/precious: PREFIX/lib/packlet/elsewhere is a link, where the "
+	     "install made a folder"},
+	    {"a file of the install", "share/doc/packlet/copyright", fOutside + "/precious", false,
+	     "share/doc/packlet/copyright: it is a link, where the install laid out a file"},
+	};
+	int number = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string link = prefix + "/" + c.link;
+		ASSERT_EQ(run({"/bin/rm", "-rf", link}, "/", {}).status, 0);
+		scratch::makeLink(c.target, link);
+		if (c.inManifest)
+			appendLine(prefix + "/lib/packlet/install-manifest", "file " + c.link + "/precious");
+
+		const Result left = uninstallAsOwner(prefix);
+		EXPECT_EQ(left.status, 1) << left.out;
+		std::string said = "tracker-host: leaves " + prefix + "/" + c.said;
+		if (const size_t at = said.find("PREFIX"); at != std::string::npos)
+			said.replace(at, 6, prefix);
+		EXPECT_NE(left.out.find(said), std::string::npos) << left.out;
+		EXPECT_NE(left.out.find("keeps " + prefix + "/bin/tracker-host, its libraries and"),
+		          std::string::npos)
+		    << left.out;
+		EXPECT_EQ(scratch::linkTarget(link), c.target);
+		EXPECT_EQ(scratch::readFile(fOutside + "/precious"), "precious\n");
+
+		ASSERT_EQ(::unlink(link.c_str()), 0);
+		const Result again = uninstallAsOwner(prefix);
+		EXPECT_EQ(again.status, 0) << again.out;
+		EXPECT_EQ(everythingIn(prefix), std::vector<std::string>{}) << again.out;
+		EXPECT_EQ(scratch::listFolder(fOutside), std::vector<std::string>{"precious"});
+	}
+}
+
+// The manifest is read only when it is a regular file: a pipe would hold the uninstall for
+// ever, and a link could name another install's manifest. Nothing is removed.
+TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
+{
+	const std::string elsewhere = fOutside + "/manifest";
+	struct Case {
+		const char *what;
+		std::function<bool(const char *manifest)> plant; // in the manifest's place
+		const char *said;
+	};
+	const Case cases[] = {
+	    {"a named pipe", [](const char *m) { return ::unlink(m) == 0 && ::mkfifo(m, 0644) == 0; },
+	     "is not a regular file"},
+	    {"a folder", [](const char *m) { return ::unlink(m) == 0 && ::mkdir(m, 0755) == 0; },
+	     "is not a regular file"},
+	    {"a link to a manifest",
+	     [&](const char *m) {
+		     return ::rename(m, elsewhere.c_str()) == 0 && ::symlink(elsewhere.c_str(), m) == 0;
+	     },
+	     "is a link, which no install lays out"},
+	};
+	int number = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string manifest = prefix + "/lib/packlet/install-manifest";
+		ASSERT_TRUE(c.plant(manifest.c_str())) << std::strerror(errno);
+		const std::vector<std::string> before = everythingIn(prefix);
+
+		expectRefused(uninstallAsOwner(prefix), prefix, "the manifest " + manifest + " " + c.said);
+		EXPECT_EQ(everythingIn(prefix), before);
+	}
+}
+
+// What another user can change may lead anywhere by the time the uninstall reads it: a prefix, a
+// folder on the way or a manifest that every user can write stops the uninstall before it
+// removes anything.
+TEST_F(Uninstall, RefusesWhatEveryUserCanChange)
+{
+	const char *const paths[] = {"", "share/doc", "lib/packlet/install-manifest"};
+	int number = 0;
+	for (const std::string path : paths) {
+		SCOPED_TRACE("the prefix's " + path);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string changed = path.empty() ? prefix : prefix + "/" + path;
+		ASSERT_EQ(
+		    ::chmod(changed.c_str(), path.find("manifest") != std::string::npos ? 0666 : 0777), 0);
+		const std::vector<std::string> before = everythingIn(prefix);
+
+		expectRefused(uninstallAsOwner(prefix), prefix, changed + " can be changed by every user");
+		EXPECT_EQ(everythingIn(prefix), before);
+	}
+}
+
+// The superuser's uninstall of a prefix that another user can change acts on nothing: that user
+// could have led it to the superuser's own files.
+TEST_F(Uninstall, RootActsOnNothingAnotherUserCanChange)
+{
+	if (::geteuid() != 0)
+		GTEST_SKIP() << "needs the superuser, whose uninstall of another user's prefix it tests";
+	// The superuser's own add-ons, where a link of that user's leads.
+	const std::string own = fRoot + "/root's Tracker";
+	ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+	scratch::writeFile(own + "/Packlet", "root's own add-on\n", 0600);
+	struct Case {
+		const char *what;
+		std::string changed; // given to nobody, inside the prefix
+		bool all;            // with all it holds
+	};
+	const Case cases[] = {
+	    {"the prefix", "", true},
+	    {"a folder on the way to the manifest", "lib/packlet", false},
+	    {"a folder on the way to the install's files", "share/doc/packlet", false},
+	    {"the manifest", "lib/packlet/install-manifest", false},
+	};
+	int number = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string changed = c.changed.empty() ? prefix : prefix + "/" + c.changed;
+		const std::string addOns = prefix + "/lib/packlet/add-ons";
+		ASSERT_EQ(run({"/bin/rm", "-r", addOns}, "/", {}).status, 0);
+		ASSERT_EQ(::mkdir(addOns.c_str(), 0755), 0);
+		scratch::makeLink(own, addOns + "/Tracker");
+		appendLine(prefix + "/lib/packlet/install-manifest", "folder lib/packlet/add-ons/Tracker");
+		if (c.all)
+			ASSERT_TRUE(scratch::giveToNobody(changed)) << std::strerror(errno);
+		else
+			ASSERT_EQ(::lchown(changed.c_str(), 65534, 65534), 0);
+		const std::vector<std::string> before = everythingIn(prefix);
+
+		expectRefused(uninstall(prefix), prefix,
+		              changed + " can be changed by its owner nobody, not only by root");
+		EXPECT_EQ(everythingIn(prefix), before);
+		EXPECT_EQ(scratch::readFile(own + "/Packlet"), "root's own add-on\n");
 	}
 }
 
