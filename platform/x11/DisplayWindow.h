@@ -26,16 +26,13 @@ public:
 	int descriptor() const override;
 	bool pending() const override;
 
-	// Shows again what was painted last, without drawing.
-	void show();
 	// An alert's answer, once a button was clicked or Return pressed.
-	bool answered(int32 &index) const;
-	// Sends a request that does nothing, so that a window that sends nothing else still learns
-	// when its server stops reading (as writable tells).
-	void probe();
-	// The server stopped reading what the window sent.
-	bool frozen() const;
-	Display *connection() const;
+	bool answered(int32 &index) const override;
+	// An alert's: a request that does nothing, once a second, so that a window that sends nothing
+	// else still learns when its server stops reading (as writable tells).
+	int64 probeInterval() const override;
+	void probe() override;
+	void unanswered(AlertAnswer &answer, bool stopped) const override;
 	// The window on the server, the same for every connection.
 	::Window handle() const;
 
