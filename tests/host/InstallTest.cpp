@@ -1697,8 +1697,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 		if (file.guarded) {
 			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
 		}
-		// A sanitizer's build checks those calls itself, and so calls no __*_chk function.
-		if (file.checked && !SANITIZED) {
+		if (file.checked && BE_FORTIFIED) {
 			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
 		}
 	}
