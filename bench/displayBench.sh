@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Times a run over 1000 entries with the status window on an X display (a private Xvfb) against
-# the same run with no display at all; drawing merges the updates, so the two stay close.
-# Usage: bench/displayBench.sh [BUILD_FOLDER] [ENTRIES] [ROUNDS]
+# Times a run over ENTRIES small files with the status window on an X display (a private Xvfb)
+# against the same run with no display, alternated in one loop: drawing merges the updates, and an
+# entry's command starts the same way whatever the display, so the two stay close.
+# Usage: bench/displayBench.sh [BUILD_OR_PREFIX] [ENTRIES] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+source "$root/bench/alternate.sh"
+bench_locate "${1:-$root/build}"
 entries=${2:-1000}
-rounds=${3:-3}
+rounds=${3:-5}
 command -v Xvfb >/dev/null || { echo "displayBench: Xvfb is missing (package xvfb)" >&2; exit 1; }
 
 scratch=$(mktemp -d)
@@ -16,14 +18,7 @@ cleanup() {
 	rm -rf "$scratch"
 }
 trap cleanup EXIT
-
-mkdir "$scratch/entries"
-names=()
-for ((i = 0; i < entries; i++)); do
-	name=$(printf 'entry-%04d' "$i")
-	echo "$name" >"$scratch/entries/$name"
-	names+=("$name")
-done
+bench_files "$scratch/entries" "$entries"
 
 exec 3<> <(:)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
@@ -31,25 +26,11 @@ xvfb=$!
 read -r -t 20 number <&3 || { echo "displayBench: Xvfb gave no display" >&2; exit 1; }
 export DISPLAY=":$number"
 
-# The best of the rounds, in milliseconds.
-run() {
-	local kind=$1 best= round start end took
-	for ((round = 0; round < rounds; round++)); do
-		find "$scratch/entries" -name '*.zip' -delete
-		start=$(date +%s%N)
-		"$build/tracker-host" --display "$kind" "$build/Packlet" "$scratch/entries" "${names[@]}" \
-			>/dev/null 2>&1
-		end=$(date +%s%N)
-		took=$(((end - start) / 1000000))
-		if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
-	done
-	echo "$best"
-}
+clean() { find "$scratch/entries" -name '*.zip' -delete; }
+none() { "$host" --display none "$addons/Packlet" "$scratch/entries" "${bench_names[@]}"; }
+x11() { "$host" --display x11 "$addons/Packlet" "$scratch/entries" "${bench_names[@]}"; }
 
-none=$(run none)
-x11=$(run x11)
+bench_alternate "$entries entries, per entry: A --display none, B --display x11" "$rounds" clean \
+	none x11 "$entries" "$entries"
 made=$(find "$scratch/entries" -name '*.zip' | wc -l)
-echo "entries: $entries (archives made in the last run: $made), best of $rounds rounds"
-echo "BE_DISPLAY=none: ${none} ms"
-echo "BE_DISPLAY=x11:  ${x11} ms"
-awk -v a="$none" -v b="$x11" 'BEGIN { printf "difference:      %+.1f%%\n", (b - a) * 100 / a }'
+echo "  archives made in the last run: $made"
