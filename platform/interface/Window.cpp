@@ -301,7 +301,8 @@ void BWindow::_TakeEvents()
 		// The server ended, the connection was killed or the window destroyed: the run goes on
 		// without showing it.
 		be_standin::tell("the window \"" + be_standin::printable_text(w->title.c_str()) +
-		                 "\" is no longer on the X display; the run goes on without it");
+		                 "\" is no longer on " + w->display->place() +
+		                 "; the run goes on without it");
 		be_looper_private *p = fPrivate;
 		{
 			std::lock_guard<std::mutex> guard(p->mutex);
