@@ -8,7 +8,7 @@
 
 #include <AppDefs.h>
 #include <LooperPrivate.h>
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <View.h>
 
 #include <algorithm>
@@ -100,7 +100,7 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
-	if (be_testing::enter("BWindow::Show"))
+	if (be_standin::planned_failure("BWindow::Show"))
 		return;
 	be_window_private *w = fWindow;
 	// Shown once, it stays shown.
