@@ -3,6 +3,7 @@
 #ifndef _BACKEND_H
 #define _BACKEND_H
 
+#include "Accessible.h"
 #include "Surface.h"
 
 #include <functional>
@@ -65,6 +66,9 @@ public:
 	// whether events were already read from it.
 	virtual int descriptor() const = 0;
 	virtual bool pending() const = 0;
+	// Tells a screen reader, where one listens, what the views show now: views fills in the list,
+	// and is called only then.
+	virtual void describe(const std::function<void(AccessibleViews &)> &views) { (void)views; }
 };
 
 // The display that windows are shown on, with what it says of its screen, keys and font.

@@ -3,6 +3,7 @@
 #ifndef _DISPLAY_WINDOW_H
 #define _DISPLAY_WINDOW_H
 
+#include "Accessibility.h"
 #include "AlertLayout.h"
 
 #include <X11/Xlib.h>
@@ -15,7 +16,9 @@ class DisplayWindow : public WindowPort
 public:
 	// NULL, with a word on standard error, when the server cannot be reached. With alert, the
 	// window is an alert's: its buttons take clicks, Return takes the last, and it takes the focus.
-	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL);
+	// reader, when given, is the window's accessible side, which the window then owns.
+	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL,
+	                           AccessibleWindow *reader = NULL);
 	~DisplayWindow() override;
 
 	// What each call does is told in Backend.h.
@@ -25,11 +28,15 @@ public:
 	bool gone() const override;
 	int descriptor() const override;
 	bool pending() const override;
+	void describe(const std::function<void(AccessibleViews &)> &views) override;
 
 	// Shows again what was painted last, without drawing.
 	void show();
-	// An alert's answer, once a button was clicked or Return pressed.
-	bool answered(int32 &index) const;
+	// An alert's answer, once a button was clicked or Return pressed, or a screen reader clicked
+	// one (byReader).
+	bool answered(int32 &index, bool &byReader);
+	// Readable when a screen reader answered the alert; -1 without one.
+	int readerDescriptor() const;
 	// Sends a request that does nothing, so that a window that sends nothing else still learns
 	// when its server stops reading (as writable tells).
 	void probe();

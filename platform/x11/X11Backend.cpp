@@ -3,6 +3,7 @@
 #include "AlertLayout.h"
 #include "DisplayWindow.h"
 #include "PlainFont.h"
+#include "ScreenReader.h"
 #include "XSupport.h"
 
 #include <Alert.h>
@@ -32,6 +33,7 @@ public:
 		// Asked now, while the server answers, so that bringing a window to the front needs no
 		// answer.
 		XInternAtom(fQuestions.get(), "_NET_ACTIVE_WINDOW", False);
+		fReader = be_standin::screen_reader(fQuestions.get());
 	}
 	~X11Backend() override { be_standin::close_view_font(fQuestions.get(), fFont); }
 
@@ -42,7 +44,8 @@ public:
 
 	be_standin::WindowPort *openWindow(const be_standin::WindowLook &look) override
 	{
-		return be_standin::DisplayWindow::open(look);
+		return be_standin::DisplayWindow::open(
+		    look, NULL, fReader != NULL ? fReader->openWindow(look.title, look.frame) : NULL);
 	}
 
 	// Through the question connection, at once: the request is on its way to the window manager
@@ -66,7 +69,10 @@ public:
 	void ask(const be_standin::AlertLook &alert, be_standin::AlertAnswer &answer) override
 	{
 		std::string why;
-		answer.inPerson = askInPerson(alert, answer.index, why);
+		bool byReader = false;
+		answer.inPerson = askInPerson(alert, answer.index, byReader, why);
+		if (answer.inPerson)
+			answer.source = byReader ? "a screen reader" : "the X display";
 		if (!answer.inPerson) {
 			// A display that fails the alert answers as no display does.
 			answer.index = 0;
@@ -138,7 +144,8 @@ private:
 	// An alert is a window of the display like any other, with buttons that take clicks; this
 	// thread sleeps on its connection until a person answers, the window is gone (its server
 	// stopped answering too) or a stop is asked for.
-	bool askInPerson(const be_standin::AlertLook &alert, int32 &answer, std::string &why)
+	bool askInPerson(const be_standin::AlertLook &alert, int32 &answer, bool &byReader,
+	                 std::string &why)
 	{
 		be_standin::MeasuringSurface measure(*this);
 		const be_standin::AlertLayout layout = be_standin::lay_out_alert(measure, alert);
@@ -160,8 +167,9 @@ private:
 		look.flags = B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE;
 		look.dialog = true;
 		look.activations = 0;
-		std::unique_ptr<be_standin::DisplayWindow> window(
-		    be_standin::DisplayWindow::open(look, &layout));
+		std::unique_ptr<be_standin::DisplayWindow> window(be_standin::DisplayWindow::open(
+		    look, &layout,
+		    fReader != NULL ? fReader->openAlert(alert, look.frame, layout.buttons) : NULL));
 		if (!window) {
 			why = "the X display cannot be reached";
 			return false;
@@ -176,7 +184,7 @@ private:
 			bool closeAsked = false;
 			if (window->takeEvents(resized, w, h, closeAsked))
 				window->show();
-			if (window->answered(answer))
+			if (window->answered(answer, byReader))
 				return true;
 			if (window->gone()) {
 				why = window->frozen() ? "the X display stopped answering before an answer"
@@ -187,9 +195,11 @@ private:
 			}
 			if (window->pending())
 				continue;
-			struct pollfd waits[2] = {{window->descriptor(), POLLIN, 0},
-			                          {be_standin::stop_descriptor(), POLLIN, 0}};
-			const int woken = poll(waits, waits[1].fd >= 0 ? 2 : 1, kProbeEvery);
+			// A descriptor of -1 is left out of the wait.
+			struct pollfd waits[3] = {{window->descriptor(), POLLIN, 0},
+			                          {be_standin::stop_descriptor(), POLLIN, 0},
+			                          {window->readerDescriptor(), POLLIN, 0}};
+			const int woken = poll(waits, 3, kProbeEvery);
 			if (woken < 0 && errno != EINTR) {
 				why = "the X display cannot be waited on";
 				return false;
@@ -213,6 +223,8 @@ private:
 	std::mutex fLock;
 	be_standin::Connection fQuestions;
 	XftFont *fFont;
+	// NULL where no screen reader can listen.
+	be_standin::AccessibleApplication *fReader = NULL;
 };
 
 } // namespace
