@@ -1,10 +1,11 @@
-// Crushlet's profile: its product word and version, its archive suffix, its archiver command line
-// and method texts.
+// Crushlet's profile: its product word, its archive suffix, its archiver command line, its method
+// texts and whether a failed archive is removed (its CMakeLists.txt gives the build the rest).
 #ifndef PROFILE_H
 #define PROFILE_H
 
 #define PRODUCT_WORD "Crushlet"
-#define PRODUCT_VERSION "0.7.5"
+// The version is the project's, the same in every deliverable.
+#include "ProductVersion.h"
 
 // The first candidate name and the numbered ones after it (base name, then counter).
 #define FIRST_CANDIDATE_FORMAT "%s.tgz"

@@ -21,7 +21,7 @@ foreach(library be root tracker textencoding net be_x11)
     set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   endif()
 endforeach()
-set_target_properties(tracker-host Packlet Crushlet PROPERTIES SKIP_BUILD_RPATH ON INSTALL_RPATH "")
+set_target_properties(tracker-host ${PACKLET_DELIVERABLES} PROPERTIES SKIP_BUILD_RPATH ON INSTALL_RPATH "")
 target_link_options(tracker-host PRIVATE -Wl,--enable-new-dtags,-rpath,${CMAKE_BINARY_DIR}/lib)
 
 set(PACKLET_MANIFEST ${PACKLET_INSTALL_LIB_DIR}/install-manifest)
@@ -31,7 +31,7 @@ set(PACKLET_DOC_DIR share/doc/packlet)
 set(PACKLET_LAYOUT_FOLDERS bin lib ${PACKLET_INSTALL_LIB_DIR} ${PACKLET_INSTALL_LIB_DIR}/add-ons
   ${PACKLET_INSTALL_ADDONS_DIR} share share/kio share/kio/servicemenus share/nemo
   share/nemo/actions share/doc ${PACKLET_DOC_DIR})
-set(PACKLET_IMAGES ${PACKLET_INSTALL_ADDONS_DIR}/Packlet ${PACKLET_INSTALL_ADDONS_DIR}/Crushlet)
+list(TRANSFORM PACKLET_DELIVERABLES PREPEND ${PACKLET_INSTALL_ADDONS_DIR}/ OUTPUT_VARIABLE PACKLET_IMAGES)
 
 # Dolphin's and Nemo's system menus name the installed host, so they are made at install time,
 # when the prefix is known, by the host of the build, into a folder of the build; from there they
@@ -57,7 +57,7 @@ install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
 install(TARGETS be be_x11 root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
 # The images also run by themselves.
-install(TARGETS Packlet Crushlet LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
+install(TARGETS ${PACKLET_DELIVERABLES} LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 install(CODE "

@@ -5,6 +5,7 @@
 
 #include "Paths.h"
 #include "Report.h"
+#include "ShippedAddOns.h"
 #include "ThunarActions.h"
 
 #include <Utf8.h>
@@ -46,25 +47,18 @@ struct Variant {
 
 std::vector<Variant> variants()
 {
-	struct AddOn {
-		const char *name;
-		const char *does;
-	};
 	struct Stamp {
 		const char *id;
 		const char *option;
 		const char *label;
 		const char *how;
 	};
-	const AddOn addOns[] = {
-	    {"Packlet", "Zips each selected entry into an archive beside it"},
-	    {"Crushlet", "Packs each selected entry into a .tgz archive beside it"}};
 	const Stamp stamps[] = {
 	    {"", "", "", ""},
 	    {"-date-first", "--shift", ", date first", ", the date before its name"},
 	    {"-date-last", "--control", ", date last", ", the date after its name"}};
 	std::vector<Variant> result;
-	for (const AddOn &addOn : addOns) {
+	for (const ShippedAddOn &addOn : kShippedAddOns) {
 		std::string lower = addOn.name;
 		for (char &c : lower)
 			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -473,7 +467,8 @@ void checkHost(const std::string &host)
 // A menu names the add-ons by their bare names: the host must reach each of them so.
 void checkAddOns(const std::string &host)
 {
-	for (const char *addOn : {"Packlet", "Crushlet"}) {
+	for (const ShippedAddOn &shipped : kShippedAddOns) {
+		const char *addOn = shipped.name;
 		const std::string user = userAddOnsFolder() + "/" + addOn;
 		const std::string installed = installedAddOnsFolder() + "/" + addOn;
 		struct stat info;

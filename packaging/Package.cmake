@@ -4,8 +4,6 @@
 # holds exactly what `cmake --install` lays out, staged under /usr; dpkg-shlibdeps names the
 # libraries that the programs load. The install rules strip the programs (CPACK_STRIP_FILES)
 # and then write each image's resources again.
-file(STRINGS ${PROJECT_SOURCE_DIR}/Packlet/Profile.h version_line REGEX "PRODUCT_VERSION \"")
-string(REGEX REPLACE ".*\"(.+)\".*" "\\1" PACKLET_VERSION "${version_line}")
 
 # A Debian changelog is installed compressed, the same bytes from every build (-n: no name or
 # time of the file in the header).
@@ -21,7 +19,7 @@ add_custom_target(packlet-changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/ch
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME packlet)
-set(CPACK_PACKAGE_VERSION ${PACKLET_VERSION})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Packlet developers <packlet@packlet.invalid>")
 # The install rules see the staging folder as DESTDIR, and so know the install is a package's;
 # the prefix is then the one the menus name.

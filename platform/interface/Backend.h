@@ -1,5 +1,5 @@
 // The one seam between the interface kit and a display that draws its windows and asks its
-// alerts; the X11 display is a module of its own, loaded only when windows go there.
+// alerts; a display of a module of its own is loaded only when windows go there.
 #ifndef _BACKEND_H
 #define _BACKEND_H
 
@@ -100,14 +100,15 @@ public:
 	virtual float ascent() = 0;
 };
 
+// A display module's one entry, which it exports with C linkage: its backend when its server
+// answers, else NULL.
+typedef DisplayBackend *(*BackendEntry)();
+
 // Windows shown nowhere; alerts take their first button; the plain font's measures.
 DisplayBackend &no_display();
 // Windows as boxes at the bottom of the terminal on standard error, alerts asked there.
 DisplayBackend &terminal_display();
 
 } // namespace be_standin
-
-// The X11 module's one entry: its backend when a server at DISPLAY answers, else NULL.
-extern "C" be_standin::DisplayBackend *be_x11_open();
 
 #endif

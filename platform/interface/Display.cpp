@@ -1,13 +1,15 @@
-// Choosing the display, once, and loading the X11 module when windows go there; what the display
-// says of its screen, keys and font comes from its backend.
+// Choosing the display, once, from the table of displays, and loading its module when it has one;
+// what the display says of its screen, keys and font comes from its backend.
 #include "Display.h"
 
+#include "DisplayKinds.h"
 #include "Terminal.h"
 
 #include <PlatformTesting.h>
 
 #include <condition_variable>
 #include <dlfcn.h>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <stdlib.h>
@@ -24,8 +26,8 @@ struct DisplayState {
 	bool chosen = false;
 	be_standin::DisplayBackend *backend = NULL;
 	std::string requested; // from a test; empty: BE_DISPLAY decides
-	// The X11 module's backend while the display is X11.
-	std::unique_ptr<be_standin::DisplayBackend> x11;
+	// A module's backend while the display is that module's.
+	std::unique_ptr<be_standin::DisplayBackend> module;
 };
 
 DisplayState &state()
@@ -34,48 +36,71 @@ DisplayState &state()
 	return *instance;
 }
 
-// The X11 module lies beside this library; loaded once, it stays.
-be_standin::DisplayBackend *(*x11_entry())()
+// Each module lies beside this library; loaded once, it stays, and a module that cannot be
+// loaded is said once.
+be_standin::BackendEntry module_entry(const be_standin::DisplayKind &kind)
 {
-	static be_standin::DisplayBackend *(*entry)() = NULL;
-	static std::once_flag once;
-	std::call_once(once, [] {
-		Dl_info self;
-		std::string path = "libbe_x11.so";
-		if (dladdr(reinterpret_cast<void *>(&be_standin::reset_display), &self) != 0 &&
-		    self.dli_fname != NULL) {
-			const std::string library = self.dli_fname;
-			const size_t slash = library.rfind('/');
-			if (slash != std::string::npos)
-				path = library.substr(0, slash + 1) + path;
-		}
-		void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-		if (module != NULL)
-			entry =
-			    reinterpret_cast<be_standin::DisplayBackend *(*)()>(dlsym(module, "be_x11_open"));
-		if (entry == NULL) {
-			const char *why = dlerror();
-			// The loader's words name the file and what is wrong with it.
-			be_standin::tell(std::string("there is no X display without the module: ") +
-			                 (why != NULL ? why : path.c_str()));
-		}
-	});
+	static std::mutex lock;
+	static std::map<std::string, be_standin::BackendEntry> *loaded =
+	    new std::map<std::string, be_standin::BackendEntry>;
+	std::lock_guard<std::mutex> guard(lock);
+	auto found = loaded->find(kind.module);
+	if (found != loaded->end())
+		return found->second;
+	Dl_info self;
+	std::string path = kind.module;
+	if (dladdr(reinterpret_cast<void *>(&be_standin::reset_display), &self) != 0 &&
+	    self.dli_fname != NULL) {
+		const std::string library = self.dli_fname;
+		const size_t slash = library.rfind('/');
+		if (slash != std::string::npos)
+			path = library.substr(0, slash + 1) + path;
+	}
+	be_standin::BackendEntry entry = NULL;
+	void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	if (module != NULL)
+		entry = reinterpret_cast<be_standin::BackendEntry>(dlsym(module, kind.entry));
+	if (entry == NULL) {
+		const char *why = dlerror();
+		// The loader's words name the file and what is wrong with it.
+		be_standin::tell(std::string(kind.missing) + ": " + (why != NULL ? why : path.c_str()));
+	}
+	(*loaded)[kind.module] = entry;
 	return entry;
 }
 
 struct Choice {
-	be_standin::DisplayBackend *backend = &be_standin::terminal_display();
-	std::unique_ptr<be_standin::DisplayBackend> x11;
+	be_standin::DisplayBackend *backend = NULL;
+	std::unique_ptr<be_standin::DisplayBackend> module;
 };
 
-bool connect(Choice &c)
+// A built-in display always opens; a module's opens when its server answers.
+bool open(const be_standin::DisplayKind &kind, Choice &c)
 {
-	be_standin::DisplayBackend *(*entry)() = x11_entry();
-	c.x11.reset(entry != NULL ? entry() : NULL);
-	if (!c.x11)
-		return false;
-	c.backend = c.x11.get();
-	return true;
+	if (kind.builtIn != NULL) {
+		c.backend = &kind.builtIn();
+		return true;
+	}
+	be_standin::BackendEntry entry = module_entry(kind);
+	c.module.reset(entry != NULL ? entry() : NULL);
+	c.backend = c.module.get();
+	return c.backend != NULL;
+}
+
+const be_standin::DisplayKind *kind_named(const std::string &name)
+{
+	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
+		if (name == be_standin::kDisplayKinds[i].name)
+			return &be_standin::kDisplayKinds[i];
+	return NULL;
+}
+
+std::string kind_names()
+{
+	std::string names;
+	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
+		names += std::string(i > 0 ? ", " : "") + be_standin::kDisplayKinds[i].name;
+	return names;
 }
 
 // Runs without the lock: connecting may take the server's time.
@@ -86,26 +111,23 @@ Choice choose(std::string requested)
 		const char *given = getenv("BE_DISPLAY");
 		requested = given != NULL ? given : "";
 	}
-	if (requested == "none") {
-		c.backend = &be_standin::no_display();
-		return c;
-	}
-	if (requested == "terminal")
-		return c;
-	const char *name = getenv("DISPLAY");
-	if (requested == "x11") {
-		if (connect(c))
+	if (const be_standin::DisplayKind *kind = kind_named(requested)) {
+		if (open(*kind, c))
 			return c;
-		be_standin::tell(
-		    std::string("windows on X11 were asked for, but no X server answers at DISPLAY=") +
-		    (name != NULL && name[0] != '\0' ? name : "(not set)"));
+		const char *name = getenv(kind->server);
+		be_standin::tell(std::string(kind->unanswered) + " " + kind->server + "=" +
+		                 (name != NULL && name[0] != '\0' ? name : "(not set)"));
 		exit(1);
 	}
 	if (!requested.empty())
-		be_standin::tell("BE_DISPLAY=" + requested +
-		                 " is none of x11, terminal, none; choosing by itself");
-	if (name != NULL && name[0] != '\0')
-		connect(c);
+		be_standin::tell("BE_DISPLAY=" + requested + " is none of " + kind_names() +
+		                 "; choosing by itself");
+	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++) {
+		const be_standin::DisplayKind &kind = be_standin::kDisplayKinds[i];
+		const char *server = kind.server != NULL ? getenv(kind.server) : NULL;
+		if ((kind.builtIn != NULL || (server != NULL && server[0] != '\0')) && open(kind, c))
+			return c;
+	}
 	return c;
 }
 
@@ -122,7 +144,7 @@ be_standin::DisplayBackend &backend_locked(DisplayState &s, std::unique_lock<std
 		s.choosing = false;
 		s.chosen = true;
 		s.backend = c.backend;
-		s.x11 = std::move(c.x11);
+		s.module = std::move(c.module);
 		s.chosenNow.notify_all();
 	}
 	return *s.backend;
@@ -175,5 +197,5 @@ void be_testing::setDisplay(const char *kind)
 	s.requested = kind != NULL ? kind : "";
 	s.chosen = false;
 	s.backend = NULL;
-	s.x11.reset();
+	s.module.reset();
 }

@@ -1,5 +1,5 @@
-// Where windows are shown: the X display, the terminal, or nowhere; and what that display says
-// of its screen, its keys and its font.
+// Where windows are shown: a display of the table (the X display, the terminal, or nowhere); and
+// what that display says of its screen, its keys and its font.
 #ifndef _DISPLAY_H
 #define _DISPLAY_H
 
@@ -8,10 +8,10 @@
 namespace be_standin
 {
 
-// Chosen once, at the first use after a reset: by a test, else BE_DISPLAY (x11, terminal or
-// none), else the X display when DISPLAY names a server that answers, else the terminal. Asking
-// for x11 without a server ends the program with a message that says so. The backend lives until
-// the next reset.
+// Chosen once, at the first use after a reset: by a test, else BE_DISPLAY (a name of the table),
+// else the first display of a module whose server is named and answers (the X display when
+// DISPLAY names one), else the terminal. Asking for a module's display without a server ends the
+// program with a message that says so. The backend lives until the next reset.
 DisplayBackend &display_backend();
 void reset_display();
 
@@ -20,7 +20,8 @@ bool display_screen_size(int32 &width, int32 &height);
 // The modifier keys held on the display, as the platform's B_*_KEY bits; 0 without a display.
 uint32 display_modifiers();
 
-// The font of the views: the display's real font with X11, else the plain font of fixed widths.
+// The font of the views: the display's real font on a module's display, else the plain font of
+// fixed widths.
 float font_string_width(const char *text, int32 length);
 // Ascent, descent and leading: the height of one line of text.
 float font_line_height();

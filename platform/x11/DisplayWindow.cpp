@@ -3,7 +3,9 @@
 
 #include "Terminal.h"
 #include "Utf8.h"
-#include "XSupport.h"
+#include "WindowManager.h"
+#include "XConnection.h"
+#include "XSurface.h"
 
 #include <InterfaceDefs.h>
 #include <OS.h>

@@ -10,7 +10,7 @@
 #include "ScreenReader.h"
 
 #include "Terminal.h"
-#include "XSupport.h"
+#include "WindowManager.h"
 
 #include <dbus/dbus.h>
 

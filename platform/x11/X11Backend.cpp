@@ -4,7 +4,9 @@
 #include "DisplayWindow.h"
 #include "PlainFont.h"
 #include "ScreenReader.h"
-#include "XSupport.h"
+#include "WindowManager.h"
+#include "XConnection.h"
+#include "XSurface.h"
 
 #include <Alert.h>
 #include <InterfaceDefs.h>
@@ -229,6 +231,8 @@ private:
 
 } // namespace
 
+// The module's one entry, as the table of displays names it: the backend when a server at DISPLAY
+// answers, else NULL.
 extern "C" be_standin::DisplayBackend *be_x11_open()
 {
 	be_standin::Connection questions = be_standin::connect_to_display();

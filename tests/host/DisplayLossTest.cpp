@@ -1,5 +1,6 @@
 // A run whose X display ends, breaks or freezes: every archive is still made, the alerts are
 // answered on standard error, and the host ends within a bounded time.
+#include "ProductVersion.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
@@ -305,7 +306,9 @@ TEST_F(DisplayLoss, AnAlertWhoseServerStopsIsAnsweredWithItsFirstButton)
 	failZipFor("entry7");
 	start({"entry1", "entry7", "entry9"});
 	ASSERT_TRUE(xserver::eventually([&] {
-		return !topLevels([](const std::string &name) { return name == "Packlet0.7.5"; }).empty();
+		return !topLevels([](const std::string &name) {
+			        return name == "Packlet" PRODUCT_VERSION;
+		        }).empty();
 	})) << errors();
 	// The test's own connection would wait for the server too.
 	closeDisplay();
@@ -430,7 +433,7 @@ TEST_F(UnderAWindowManager, ReturnAnswersEachAlertAndTheSummary)
 	for (int round = 0; round < 3; round++) {
 		SCOPED_TRACE(round);
 		start({"entry1", "entry7"});
-		for (const char *alert : {"Packlet0.7.5", "Packlet Error :"}) {
+		for (const char *alert : {"Packlet" PRODUCT_VERSION, "Packlet Error :"}) {
 			SCOPED_TRACE(alert);
 			::Window window = 0;
 			ASSERT_TRUE(eventually([&] { return (window = client(alert)) != 0; })) << errors();

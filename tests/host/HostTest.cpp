@@ -1,5 +1,6 @@
 // tracker-host and the add-on image end to end: what process_refs gets, exit codes, the image
 // itself.
+#include "ProductVersion.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
@@ -529,7 +530,7 @@ TEST_F(Host, HelpVersionAndListSayWhatTheyAreAskedFor)
 
 	const Result version = run({TRACKER_HOST, "--version"});
 	EXPECT_EQ(version.status, 0);
-	EXPECT_EQ(version.out, "tracker-host 0.7.5\n");
+	EXPECT_EQ(version.out, "tracker-host " PRODUCT_VERSION "\n");
 
 	const Result list = run({TRACKER_HOST, "--list"});
 	EXPECT_EQ(list.status, 0);

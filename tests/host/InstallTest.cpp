@@ -1,5 +1,7 @@
 // The installed host and add-ons, and each file manager's menu run as that file manager runs
 // it, on names that a shell or a careless split would change.
+#include "Deliverables.h"
+#include "ProductVersion.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
@@ -297,25 +299,38 @@ const std::vector<std::string> kHostileNames = {
 const char kFolderEntry[] = "a folder; *"; // holds a file "inner"
 
 struct Variant {
-	const char *id;    // as the menus name it
-	const char *addOn; // and so its archive's suffix
-	int stamp;         // 0 none, 1 date first, 2 date last
-	const char *label; // the script's name
-	const char *nemo;  // the Nemo action's file, which Nemo sorts by name
+	std::string id;                        // as the menus name it
+	deliverables::Deliverable deliverable; // its add-on
+	int stamp;                             // 0 none, 1 date first, 2 date last
+	std::string label;                     // the script's name
+	std::string nemo;                      // the Nemo action's file, which Nemo sorts by name
 };
-// In the order every menu shows them.
-const Variant kVariants[] = {
-    {"packlet", "Packlet", 0, "Packlet", "packlet-crushlet-1-packlet.nemo_action"},
-    {"packlet-date-first", "Packlet", 1, "Packlet, date first",
-     "packlet-crushlet-2-packlet-date-first.nemo_action"},
-    {"packlet-date-last", "Packlet", 2, "Packlet, date last",
-     "packlet-crushlet-3-packlet-date-last.nemo_action"},
-    {"crushlet", "Crushlet", 0, "Crushlet", "packlet-crushlet-4-crushlet.nemo_action"},
-    {"crushlet-date-first", "Crushlet", 1, "Crushlet, date first",
-     "packlet-crushlet-5-crushlet-date-first.nemo_action"},
-    {"crushlet-date-last", "Crushlet", 2, "Crushlet, date last",
-     "packlet-crushlet-6-crushlet-date-last.nemo_action"},
-};
+
+// In the order every menu shows them: each deliverable of the build, plain, with the date first,
+// with the date last (packlet, packlet-date-first, ..., crushlet-date-last).
+std::vector<Variant> variants()
+{
+	struct Stamp {
+		const char *id;
+		const char *label;
+	};
+	const Stamp stamps[] = {
+	    {"", ""}, {"-date-first", ", date first"}, {"-date-last", ", date last"}};
+	std::vector<Variant> all;
+	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+		std::string lower = deliverable.name;
+		for (char &c : lower)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		for (int stamp = 0; stamp < 3; stamp++) {
+			const std::string id = lower + stamps[stamp].id;
+			all.push_back(Variant{
+			    id, deliverable, stamp, deliverable.name + std::string(stamps[stamp].label),
+			    "packlet-crushlet-" + std::to_string(all.size() + 1) + "-" + id + ".nemo_action"});
+		}
+	}
+	return all;
+}
+const std::vector<Variant> kVariants = variants();
 
 // Installs the build into one scratch prefix for the whole suite.
 class Installed : public ::testing::Test
@@ -394,7 +409,8 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 
 	// Started by itself from the prefix, an image finds its libraries; answering "Don't Touch
 	// Me !" leaves it where it is.
-	for (const char *image : {"Packlet", "Crushlet"}) {
+	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+		const std::string image = deliverable.name;
 		const Result alone = run({addOns + "/" + image}, fRoot, settings());
 		EXPECT_EQ(alone.status, 0) << image << ": " << alone.out;
 		EXPECT_TRUE(scratch::exists(addOns + "/" + image));
@@ -558,8 +574,7 @@ protected:
 	void checkArchives(const Variant &variant, const std::vector<std::string> &folders,
 	                   const std::string &out)
 	{
-		const bool zip = std::strcmp(variant.addOn, "Packlet") == 0;
-		const std::string suffix = zip ? ".zip" : ".tgz";
+		const std::string &suffix = variant.deliverable.suffix;
 		for (const std::string &folder : folders) {
 			std::vector<std::string> left = scratch::listFolder(folder);
 			for (const std::string &name : kHostileNames) {
@@ -580,7 +595,7 @@ protected:
 				const bool isFolder = name == kFolderEntry;
 				const std::string content = folder + "/" + name + (isFolder ? "/inner\n" : "\n");
 				const std::string path = folder + "/" + archive;
-				if (zip) {
+				if (variant.deliverable.format == deliverables::Format::zip) {
 					// unzip tells the members' data, and what they are named from the archive's
 					// own directory: unzip changes bytes of a name that no terminal shows.
 					EXPECT_EQ(run({onPath("unzip"), "-tqq", path}, fRoot, {}).status, 0);
@@ -1242,8 +1257,21 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	std::sort(laid.begin(), laid.end());
 	EXPECT_EQ(laid, packaged);
 
+	// One version: the package's, its changelog's latest entry's, the host's and the images'
+	// (whose texts the run tests read) are all the project's.
+	EXPECT_EQ(run({onPath("dpkg-deb"), "--field", deb, "Version"}, "/", {}).out,
+	          PRODUCT_VERSION "\n");
+	const Result changelog =
+	    run({onPath("gzip"), "-dc", root + "/usr/share/doc/packlet/changelog.gz"}, "/", {});
+	EXPECT_EQ(changelog.out.rfind("packlet (" PRODUCT_VERSION ") ", 0), 0u)
+	    << "packaging/changelog's latest entry is not the project's version:\n"
+	    << changelog.out;
+	EXPECT_EQ(run({root + "/usr/bin/tracker-host", "--version"}, "/", {}).out,
+	          "tracker-host " PRODUCT_VERSION "\n");
+
 	// Stripped images that keep their type.
-	for (const char *image : {"Packlet", "Crushlet"}) {
+	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+		const std::string image = deliverable.name;
 		const std::string path = root + "/usr/lib/packlet/add-ons/Tracker/" + image;
 		EXPECT_NE(run({RSRC_LIST, path}, "/", {})
 		              .out.find("'MIMS' 2 \"BEOS:TYPE\" 35 "

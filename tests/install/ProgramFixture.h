@@ -3,7 +3,8 @@
 #define PROGRAM_FIXTURE_H
 
 #include "AlertCheck.h"
-#include "Cases.h"
+#include "Deliverables.h"
+#include "ProductVersion.h"
 #include "Scratch.h"
 
 #include <gtest/gtest.h>
@@ -11,17 +12,7 @@
 #include <sys/stat.h>
 #include <vector>
 
-// Named by its product word.
-struct Deliverable : cases::Named {
-	const char *image;  // the built image
-	const char *suffix; // of its archives
-};
-
-inline std::vector<Deliverable> deliverables()
-{
-	return {Deliverable{"Packlet", PACKLET_IMAGE, ".zip"},
-	        Deliverable{"Crushlet", CRUSHLET_IMAGE, ".tgz"}};
-}
+using deliverables::Deliverable;
 
 inline void copyFile(const std::string &from, const std::string &to)
 {

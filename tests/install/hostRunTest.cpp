@@ -38,8 +38,7 @@ protected:
 	}
 	std::vector<std::string> members(const std::string &name) const
 	{
-		return GetParam().suffix == std::string(".zip") ? scratch::zipMembers(archive(name))
-		                                                : scratch::tgzMembers(archive(name));
+		return deliverables::members(GetParam().format, archive(name));
 	}
 
 	scratch::Folder fFolder;
@@ -158,7 +157,7 @@ TEST_P(HostRun, HostileNamesRoundTrip)
 	ASSERT_EQ(runOn({}, fFolder.path(), names), 0) << fOutput;
 	for (const std::string &name : names) {
 		std::string expected =
-		    GetParam().suffix == std::string(".tgz") && name[0] == '-' ? "./" + name : name;
+		    GetParam().format == deliverables::Format::tgz && name[0] == '-' ? "./" + name : name;
 		EXPECT_EQ(members(name), std::vector<std::string>{expected}) << name;
 	}
 	EXPECT_FALSE(scratch::exists(fFolder / "owned"));
@@ -168,7 +167,7 @@ TEST_P(HostRun, HostileNamesRoundTrip)
 TEST_P(HostRun, AFailingArchiverIsReportedWithTheStopAlert)
 {
 	scratch::Folder tools;
-	std::string tool = GetParam().suffix == std::string(".zip") ? "zip" : "tar";
+	std::string tool = deliverables::archiver(GetParam().format);
 	scratch::writeFile(tools / tool, "#!/bin/sh\nexit 2\n", 0755);
 	scratch::writeFile(fFolder / "notes", "some notes");
 	const char *path = getenv("PATH");
@@ -179,10 +178,11 @@ TEST_P(HostRun, AFailingArchiverIsReportedWithTheStopAlert)
 	std::vector<json::Value> shown = alerts();
 	ASSERT_EQ(shown.size(), 2u) << fOutput;
 	std::string word = GetParam().name;
-	EXPECT_EQ(shown[0]["title"].str(), word + "0.7.5");
-	EXPECT_EQ(shown[0]["text"].str(), word + "0.7.5 : Error during creation of zip archive.");
+	EXPECT_EQ(shown[0]["title"].str(), word + PRODUCT_VERSION);
+	EXPECT_EQ(shown[0]["text"].str(),
+	          word + PRODUCT_VERSION " : Error during creation of zip archive.");
 	EXPECT_EQ(shown[0]["type"].num(), 4);
-	EXPECT_EQ(shown[1]["text"].str(), word + " v.0.7.5 :\n1 error detected.");
+	EXPECT_EQ(shown[1]["text"].str(), word + " v." PRODUCT_VERSION " :\n1 error detected.");
 	EXPECT_NE(fOutput.find("Error during creation"), std::string::npos)
 	    << "an alert nobody answers in person still reaches standard error";
 }
@@ -245,7 +245,7 @@ struct StopCase : cases::Named {
 // a half-written zip goes, and the host exits with 128 + the signal as shells expect.
 TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 {
-	const bool zip = GetParam().suffix == std::string(".zip");
+	const Deliverable &deliverable = GetParam();
 	const StopCase cases[] = {{"interruptToTheGroup", SIGINT, true, "none"},
 	                          {"interruptOnTheDisplay", SIGINT, true, "x11"},
 	                          {"terminateToTheHostAlone", SIGTERM, false, "none"},
@@ -268,7 +268,7 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 		scratch::Folder folder, tools;
 		const std::string marks = tools / "started";
 		// An archiver that writes part of its archive, notes that it runs, and takes its time.
-		scratch::writeFile(tools / (zip ? "zip" : "tar"),
+		scratch::writeFile(tools / deliverables::archiver(deliverable.format),
 		                   "#!/bin/sh\nprintf partial\necho $$ >> '" + marks + "'\nexec sleep 30\n",
 		                   0755);
 		const char *path = getenv("PATH");
@@ -330,10 +330,11 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 		for (int i = 0; i < 500 && running(atoi(archiverPid.c_str())); i++)
 			usleep(10000);
 		EXPECT_FALSE(running(atoi(archiverPid.c_str()))) << "the archiver goes on";
-		EXPECT_EQ(scratch::exists(folder / ("big1" + std::string(GetParam().suffix))), !zip)
+		EXPECT_EQ(scratch::exists(folder / ("big1" + deliverable.suffix)),
+		          !deliverable.removesFailedArchive)
 		    << "a half-written zip goes; tar and gzip keep what they wrote";
 		for (const char *later : {"big2", "big3"})
-			EXPECT_FALSE(scratch::exists(folder / (later + std::string(GetParam().suffix))));
+			EXPECT_FALSE(scratch::exists(folder / (later + deliverable.suffix)));
 		std::vector<json::Value> lines = scratch::readJournal(journal());
 		ASSERT_FALSE(lines.empty());
 		EXPECT_EQ(lines.back()["event"].str(), "window-closed");
@@ -342,7 +343,7 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 	}
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, HostRun, ::testing::ValuesIn(deliverables()),
+INSTANTIATE_TEST_SUITE_P(Deliverables, HostRun, ::testing::ValuesIn(deliverables::all()),
                          cases::CaseName());
 
 } // namespace

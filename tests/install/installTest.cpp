@@ -48,7 +48,7 @@ TEST_P(Install, ThePromptSaysWhereTheExecutableBelongs)
 	ASSERT_EQ(shown.size(), 1u);
 	std::string word = GetParam().name;
 	expectAlert(shown[0], word,
-	            "Thanks for using " + word + " 0.7.5 !\n\nPlease move the " + word +
+	            "Thanks for using " + word + " " PRODUCT_VERSION " !\n\nPlease move the " + word +
 	                " executable into\n/boot/home/config/add-ons/Tracker/\nand try again !",
 	            {"Don't Touch Me !", "Install Myself !"}, kWidthFixed, kInfoAlert);
 }
@@ -148,7 +148,7 @@ TEST_P(Install, OnceInstalledTheHostFindsAndRunsIt)
 	EXPECT_TRUE(scratch::exists(folder / (std::string("notes") + GetParam().suffix))) << fOutput;
 }
 
-INSTANTIATE_TEST_SUITE_P(Deliverables, Install, ::testing::ValuesIn(deliverables()),
+INSTANTIATE_TEST_SUITE_P(Deliverables, Install, ::testing::ValuesIn(deliverables::all()),
                          cases::CaseName());
 
 } // namespace

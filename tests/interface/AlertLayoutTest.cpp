@@ -3,6 +3,7 @@
 #include <Alert.h>
 
 #include "AlertLayout.h"
+#include "ProductVersion.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ const WrapCase kWrapCases[] = {
     {"BreaksAtTheLastBlankThatFits", "one two three", 42, {"one two", "three"}},
     {"ALongWordKeepsALineOfItsOwn", "a verylongword b", 30, {"a", "verylongword", "b"}},
     {"NewlinesBreak",
-     "Packlet v.0.7.5 :\n1 error detected.",
+     "Packlet v." PRODUCT_VERSION " :\n1 error detected.",
      500,
-     {"Packlet v.0.7.5 :", "1 error detected."}},
+     {"Packlet v." PRODUCT_VERSION " :", "1 error detected."}},
     {"AnEmptyLineInsideStays", "first\n\nthird", 500, {"first", "", "third"}},
     {"TrailingNewlinesAddNoLine", "title :\n\n", 500, {"title :"}},
 };

@@ -1,6 +1,7 @@
 // The journal: each event with its fields, in the order things happen, strings escaped reversibly.
 #include "InterfaceFixture.h"
 #include "Json.h"
+#include "ProductVersion.h"
 
 #include <StatusBar.h>
 #include <StringView.h>
@@ -28,7 +29,7 @@ Built build(const char *title = "Journal Window")
 	b.background = new BView(b.window->Bounds(), B_EMPTY_STRING, B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
 	b.background->SetViewColor(230, 230, 230, 255);
 	b.window->AddChild(b.background);
-	b.credit = new BStringView(BRect(10, 10, 270, 25), B_EMPTY_STRING, "Packlet 0.7.5",
+	b.credit = new BStringView(BRect(10, 10, 270, 25), B_EMPTY_STRING, "Packlet " PRODUCT_VERSION,
 	                           B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW);
 	b.background->AddChild(b.credit);
 	b.field = new BTextControl(BRect(10, 45, 270, 60), B_EMPTY_STRING, "File name", "", nullptr,
@@ -95,7 +96,7 @@ TEST_F(Journal, WindowShownListsTheWindowAndEveryViewDepthFirst)
 	EXPECT_EQ(numbers(views[0]["color"]), (std::vector<double>{230, 230, 230, 255}));
 	EXPECT_FALSE(views[0].has("label"));
 	EXPECT_EQ(views[0]["mode"].num(), 0x1234);
-	EXPECT_EQ(views[1]["text"].str(), "Packlet 0.7.5");
+	EXPECT_EQ(views[1]["text"].str(), "Packlet " PRODUCT_VERSION);
 	EXPECT_FALSE(views[1].has("color"));
 	EXPECT_EQ(views[2]["label"].str(), "File name");
 	EXPECT_EQ(views[2]["text"].str(), "");

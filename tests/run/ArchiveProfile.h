@@ -3,6 +3,7 @@
 #ifndef ARCHIVE_PROFILE_H
 #define ARCHIVE_PROFILE_H
 
+#include "Deliverables.h"
 #include "Scratch.h"
 
 #include "Profile.h"
@@ -11,9 +12,12 @@
 #include <string>
 #include <vector>
 
+// The format of its archives, as its folder's build file gives it.
+constexpr deliverables::Format kArchiveFormat = deliverables::Format::ARCHIVE_FORMAT;
+
 inline bool isZipProfile()
 {
-	return std::string(PRODUCT_WORD) == "Packlet";
+	return kArchiveFormat == deliverables::Format::zip;
 }
 
 // The suffix, as the first candidate name gives it for an empty base.

@@ -82,8 +82,9 @@ extern "C" int open(const char *path, int flags, ...)
 namespace
 {
 
-const std::string kFailureTitle = PRODUCT_WORD "0.7.5";
-const std::string kFailureText = PRODUCT_WORD "0.7.5 : Error during creation of zip archive.";
+const std::string kFailureTitle = PRODUCT_WORD PRODUCT_VERSION;
+const std::string kFailureText =
+    PRODUCT_WORD PRODUCT_VERSION " : Error during creation of zip archive.";
 
 class ArchiveTest : public InProcessRun
 {
@@ -294,7 +295,7 @@ TEST_F(ArchiveTest, AnArchiveNameTooLongToBeMadeIsToldAndRunsNothing)
 }
 
 struct FailureCase : cases::Named {
-	const char *profile; // the deliverable the case is for
+	deliverables::Format format; // of the deliverables the case is for
 	const char *tool;
 	bool missing; // the tool is not on the search path at all
 };
@@ -334,16 +335,20 @@ TEST_P(ArchiverFailure, IsToldOnceAndTheRunGoesOn)
 	}
 	std::vector<std::string> texts = alertTexts();
 	ASSERT_FALSE(texts.empty());
-	EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n" + std::to_string(expectedFailures) +
+	EXPECT_EQ(texts.back(), PRODUCT_WORD " v." PRODUCT_VERSION " :\n" +
+	                            std::to_string(expectedFailures) +
 	                            (expectedFailures == 1 ? " error" : " errors") + " detected.");
 }
 
-// Only the cases, each with its profile, that are for this deliverable.
+constexpr deliverables::Format kZip = deliverables::Format::zip;
+constexpr deliverables::Format kTgz = deliverables::Format::tgz;
+
+// Only the cases, each with the archive format it is for, that are for this deliverable.
 template <class Case> std::vector<Case> casesForThisDeliverable(const std::vector<Case> &all)
 {
 	std::vector<Case> ours;
 	for (const Case &c : all)
-		if (std::string(c.profile) == PRODUCT_WORD)
+		if (c.format == kArchiveFormat)
 			ours.push_back(c);
 	return ours;
 }
@@ -351,12 +356,12 @@ template <class Case> std::vector<Case> casesForThisDeliverable(const std::vecto
 // Only the cases of the tools that this deliverable runs.
 std::vector<FailureCase> failureCases()
 {
-	return casesForThisDeliverable<FailureCase>({{"zipFails", "Packlet", "zip", false},
-	                                             {"zipMissing", "Packlet", "zip", true},
-	                                             {"tarFails", "Crushlet", "tar", false},
-	                                             {"gzipFails", "Crushlet", "gzip", false},
-	                                             {"tarMissing", "Crushlet", "tar", true},
-	                                             {"gzipMissing", "Crushlet", "gzip", true}});
+	return casesForThisDeliverable<FailureCase>({{"zipFails", kZip, "zip", false},
+	                                             {"zipMissing", kZip, "zip", true},
+	                                             {"tarFails", kTgz, "tar", false},
+	                                             {"gzipFails", kTgz, "gzip", false},
+	                                             {"tarMissing", kTgz, "tar", true},
+	                                             {"gzipMissing", kTgz, "gzip", true}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, ArchiverFailure, ::testing::ValuesIn(failureCases()),
@@ -438,7 +443,7 @@ TEST_F(ArchiveTest, WithoutMemoryForTheNameNothingRunsAndTheRunGoesOn)
 	std::vector<std::string> texts = alertTexts();
 	ASSERT_EQ(texts.size(), 2u);
 	EXPECT_EQ(texts[0], "Memory allocationg error in " PRODUCT_WORD ".");
-	EXPECT_EQ(texts[1], PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+	EXPECT_EQ(texts[1], PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected.");
 	EXPECT_EQ(toolLog(tool).size(), 1u) << "only the second entry ran its archiver";
 	EXPECT_FALSE(scratch::exists(at("first" + archiveSuffix())));
 	EXPECT_TRUE(scratch::exists(at("second" + archiveSuffix())));
@@ -770,7 +775,7 @@ TEST_P(PlantedEntry, StaysAsItWasAndTheRunNeverSucceedsWithoutTheArchive)
 		EXPECT_FALSE(scratch::exists(next));
 		EXPECT_EQ(stopAlerts().size(), 1u);
 		ASSERT_FALSE(texts.empty());
-		EXPECT_EQ(texts.back(), PRODUCT_WORD " v.0.7.5 :\n1 error detected.");
+		EXPECT_EQ(texts.back(), PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected.");
 	}
 }
 
@@ -1030,7 +1035,7 @@ TEST_F(ArchiveTest, TheEntriesOfAFolderMovedDuringTheRunAreArchivedWhereTheyLieN
 }
 
 struct SettingCase : cases::Named {
-	const char *profile; // the deliverable the case is for
+	deliverables::Format format; // of the deliverables the case is for
 	const char *variable;
 	const char *value;
 };
@@ -1063,10 +1068,10 @@ TEST_P(UserSetting, ChangesNeitherTheArchiveNorTheSelection)
 std::vector<SettingCase> settingCases()
 {
 	return casesForThisDeliverable<SettingCase>(
-	    {{"zipopt", "Packlet", "ZIPOPT", "-m"},
-	     {"zip", "Packlet", "ZIP", "-m -x *.log"},
-	     {"tarOptions", "Crushlet", "TAR_OPTIONS", "--exclude=*.log --remove-files"},
-	     {"gzip", "Crushlet", "GZIP", "-d"}});
+	    {{"zipopt", kZip, "ZIPOPT", "-m"},
+	     {"zip", kZip, "ZIP", "-m -x *.log"},
+	     {"tarOptions", kTgz, "TAR_OPTIONS", "--exclude=*.log --remove-files"},
+	     {"gzip", kTgz, "GZIP", "-d"}});
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UserSetting, ::testing::ValuesIn(settingCases()),

@@ -185,7 +185,8 @@ TEST_P(ExceptionInTheWalk, AbandonsTheRestAndSaysSo)
 	EXPECT_EQ(texts.back()["label"].str(), "Last Error");
 	EXPECT_EQ(texts.back()["text"].str(),
 	          "Bad luck !\nException throw !\nProbably IO or File Exception.");
-	EXPECT_EQ(alertTexts(), std::vector<std::string>{PRODUCT_WORD " v.0.7.5 :\n1 error detected."});
+	EXPECT_EQ(alertTexts(),
+	          std::vector<std::string>{PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected."});
 	// The summary waits with the window in front, and the window closes only after it.
 	std::vector<std::string> order = eventNames();
 	auto activate = std::find(order.begin(), order.end(), "activate");
@@ -207,7 +208,8 @@ TEST_F(EntryTest, AnExceptionOfThePlatformInTheWalkIsCaughtToo)
 	be_testing::throwAt("BFile::SetTo", 1);
 	run({"a", "b"});
 	EXPECT_TRUE(gPackCalls.empty());
-	EXPECT_EQ(alertTexts(), std::vector<std::string>{PRODUCT_WORD " v.0.7.5 :\n1 error detected."});
+	EXPECT_EQ(alertTexts(),
+	          std::vector<std::string>{PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected."});
 }
 
 struct SummaryCase : cases::Named {
@@ -239,9 +241,10 @@ TEST_P(ErrorSummary, CountsTheErrorsOfTheRun)
 INSTANTIATE_TEST_SUITE_P(
     Counts, ErrorSummary,
     ::testing::Values(SummaryCase{"noErrors", 2, 0, ""},
-                      SummaryCase{"oneError", 1, 1, PRODUCT_WORD " v.0.7.5 :\n1 error detected."},
+                      SummaryCase{"oneError", 1, 1,
+                                  PRODUCT_WORD " v." PRODUCT_VERSION " :\n1 error detected."},
                       SummaryCase{"threeErrors", 3, 1,
-                                  PRODUCT_WORD " v.0.7.5 :\n3 errors detected."}),
+                                  PRODUCT_WORD " v." PRODUCT_VERSION " :\n3 errors detected."}),
     cases::CaseName());
 
 TEST_F(EntryTest, AnExceptionOutsideTheWalkNeverReachesTheCaller)

@@ -100,7 +100,7 @@ TEST_F(StatusWindow, HoldsTheCreditLineTheFieldsAndTheBarInOrder)
 	ASSERT_EQ(back->CountChildren(), 6);
 	BStringView *line = dynamic_cast<BStringView *>(back->ChildAt(0));
 	ASSERT_NE(line, nullptr);
-	EXPECT_EQ(std::string(line->Text()), PRODUCT_WORD " 0.7.5");
+	EXPECT_EQ(std::string(line->Text()), PRODUCT_WORD " " PRODUCT_VERSION);
 	EXPECT_EQ(line->ResizingMode(), 0x1214u);
 	EXPECT_EQ(line->Flags(), (uint32)B_WILL_DRAW);
 	const char *labels[] = {"File name", "Directory", "Last Error", "Running"};

@@ -1,0 +1,178 @@
+// Connections to the X server: opened on a thread of their own so that a stopped server cannot
+// hold the program, closed without waiting on it, and their failures kept instead of ending it.
+#include "XConnection.h"
+
+#include <X11/extensions/Xrender.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <set>
+#include <thread>
+
+// Last, as it defines min and max: the connection's own flags, for closing it without waiting
+// on the server.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
+
+namespace
+{
+
+// What the error handlers learnt, by connection: Xlib's own handlers would end the program.
+struct Failures {
+	std::mutex lock;
+	std::set<Display *> broken;
+	std::map<Display *, std::set<XID>> refused;
+};
+
+Failures &failures()
+{
+	static Failures *instance = new Failures;
+	return *instance;
+}
+
+int on_error(Display *display, XErrorEvent *error)
+{
+	Failures &f = failures();
+	std::lock_guard<std::mutex> guard(f.lock);
+	f.refused[display].insert(error->resourceid);
+	return 0;
+}
+
+int on_io_error(Display *display)
+{
+	(void)display;
+	return 0;
+}
+
+// Returning from here leaves the connection dead instead of ending the program.
+void on_io_error_exit(Display *display, void *data)
+{
+	(void)data;
+	Failures &f = failures();
+	std::lock_guard<std::mutex> guard(f.lock);
+	f.broken.insert(display);
+}
+
+// A stopped server takes a connection and never answers, and Xlib would wait for its answer for
+// ever: the connection is opened on a thread of its own, and given up after this long. Should
+// the server answer later, that thread closes what it got.
+const auto kAnswerWithin = std::chrono::milliseconds(1500);
+
+struct Opening {
+	std::mutex lock;
+	std::condition_variable done;
+	bool finished = false;
+	bool abandoned = false;
+	Display *display = NULL;
+};
+
+// Xlib holds its lock for the whole process while it waits for the server's greeting, and every
+// window's drawing takes that lock too: one connection left waiting on a stopped server would
+// stop them all. xcb, which keeps no such lock, waits for the greeting first (only a server that
+// stops in the moment between the two greetings still holds Xlib's).
+bool server_answers()
+{
+	xcb_connection_t *greeted = xcb_connect(NULL, NULL);
+	const bool answered = xcb_connection_has_error(greeted) == 0;
+	xcb_disconnect(greeted);
+	return answered;
+}
+
+Display *open_in_time()
+{
+	std::shared_ptr<Opening> opening = std::make_shared<Opening>();
+	std::thread([opening] {
+		// Xlib's authorisation reader keeps its file name in one buffer for the process: one
+		// connection opens at a time.
+		static std::mutex one;
+		std::unique_lock<std::mutex> alone(one);
+		Display *display = server_answers() ? XOpenDisplay(NULL) : NULL;
+		alone.unlock();
+		std::unique_lock<std::mutex> guard(opening->lock);
+		if (opening->abandoned) {
+			guard.unlock();
+			if (display != NULL)
+				be_standin::close_display(display);
+			return;
+		}
+		opening->display = display;
+		opening->finished = true;
+		opening->done.notify_all();
+	}).detach();
+	std::unique_lock<std::mutex> guard(opening->lock);
+	if (!opening->done.wait_for(guard, kAnswerWithin, [&] { return opening->finished; })) {
+		opening->abandoned = true;
+		return NULL;
+	}
+	return opening->display;
+}
+
+} // namespace
+
+std::mutex &be_standin::xft_lock()
+{
+	static std::mutex *instance = new std::mutex;
+	return *instance;
+}
+
+bool be_standin::connection_broken(Display *display)
+{
+	Failures &f = failures();
+	std::lock_guard<std::mutex> guard(f.lock);
+	return f.broken.count(display) > 0;
+}
+
+bool be_standin::resource_refused(Display *display, XID resource)
+{
+	Failures &f = failures();
+	std::lock_guard<std::mutex> guard(f.lock);
+	auto found = f.refused.find(display);
+	return found != f.refused.end() && found->second.count(resource) > 0;
+}
+
+be_standin::Connection be_standin::connect_to_display()
+{
+	// Every window has a connection of its own on its own thread, and the question connection
+	// is shared under a lock; Xlib's own state still needs its locks for that.
+	static std::once_flag once;
+	std::call_once(once, [] {
+		XInitThreads();
+		XSetErrorHandler(on_error);
+		XSetIOErrorHandler(on_io_error);
+	});
+	Connection connection(open_in_time());
+	if (connection)
+		XSetIOErrorExitHandler(connection.get(), on_io_error_exit, NULL);
+	// Closing a connection runs the hooks of its extensions, the latest first. Xft's frees the
+	// glyphs of the fonts it still keeps through the render extension; had the render
+	// extension's own hook run before, that would bring its entry for the closing connection
+	// back for good, and a later connection made at the same address would send requests from
+	// it. Made known to the render extension first, the connection closes Xft's part first.
+	if (connection) {
+		int event;
+		int error;
+		std::lock_guard<std::mutex> guard(xft_lock());
+		XRenderQueryExtension(connection.get(), &event, &error);
+	}
+	return connection;
+}
+
+void be_standin::close_display(Display *display)
+{
+	{
+		// Closing asks the server for a last answer, which a stopped server never gives: what
+		// the connection had to say is sent by then (or cannot be), so it is closed as a failed
+		// one is, without asking; the server frees what it held when the connection ends.
+		display->flags |= XlibDisplayIOError;
+		std::lock_guard<std::mutex> guard(xft_lock());
+		XCloseDisplay(display);
+	}
+	// A later connection may be given the same address.
+	Failures &f = failures();
+	std::lock_guard<std::mutex> guard(f.lock);
+	f.broken.erase(display);
+	f.refused.erase(display);
+}
