@@ -5,7 +5,10 @@
 
 #include <atk-bridge.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <stdlib.h>
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,7 +39,26 @@ public:
 		g_idle_add_full(G_PRIORITY_DEFAULT, run, this, NULL);
 	}
 
+	// Waits, no longer than within, until what was handed over before has run.
+	void drain(std::chrono::milliseconds within)
+	{
+		std::shared_ptr<Drained> drained = std::make_shared<Drained>();
+		post([drained] {
+			std::lock_guard<std::mutex> guard(drained->lock);
+			drained->done = true;
+			drained->ran.notify_all();
+		});
+		std::unique_lock<std::mutex> guard(drained->lock);
+		drained->ran.wait_for(guard, within, [&] { return drained->done; });
+	}
+
 private:
+	struct Drained {
+		std::mutex lock;
+		std::condition_variable ran;
+		bool done = false;
+	};
+
 	static gboolean run(gpointer data)
 	{
 		Loop *loop = static_cast<Loop *>(data);
@@ -503,6 +525,9 @@ extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name)
 			g_main_loop_run(main);
 		}).detach();
 		pthread_sigmask(SIG_SETMASK, &was, NULL);
+		// The windows' last changes (the status window's end) reach the bus before the process
+		// ends, unless the bridge is too slow to take them.
+		atexit([] { loop().drain(std::chrono::milliseconds(500)); });
 	});
 	return application;
 }

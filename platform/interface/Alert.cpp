@@ -152,7 +152,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		a->choice.note.clear();
 		a->report();
 		be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
-		                          0);
+		                          0, a->choice.source.c_str());
 		delete alert;
 		return 0;
 	}
@@ -219,7 +219,7 @@ int32 BAlert::Go()
 	}
 	const int32 answer = a->choice.index;
 	be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
-	                          answer);
+	                          answer, a->choice.source.c_str());
 	if (thread >= 0) {
 		Lock();
 		Quit();

@@ -6,7 +6,8 @@
 // ScreenReaderEnabled (what the desktop's accessibility switch and a screen reader set), or,
 // with no session bus to ask, the X display names an accessibility bus of its own, or
 // AT_SPI_BUS_ADDRESS names one. NO_AT_BRIDGE=1 keeps it off, as for GTK's programs. The session's
-// bus is asked through libdbus, loaded only for the question, and never waited on for long.
+// bus is asked through libdbus, loaded only for the question, on a thread of its own that is
+// given up when the bus is slow: libdbus waits for a bus's greeting for as long as it takes.
 #include "ScreenReader.h"
 
 #include "Terminal.h"
@@ -14,19 +15,23 @@
 
 #include <dbus/dbus.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <dlfcn.h>
+#include <memory>
 #include <mutex>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
 
-// The longest that each of the two questions to the session's bus may take: a bus that is stopped
-// costs the run no more than twice this.
-const int kAnswerWithin = 250;
+// The longest that the session's bus may take to answer: a bus that is stopped costs the run no
+// more than this, once.
+const int kAnswerWithin = 1000;
 
 // libdbus's calls that the question needs, found when it is loaded.
 struct Dbus {
@@ -145,11 +150,10 @@ bool enabled_in(const Dbus &d, DBusMessage *reply)
 }
 
 // What the session says: 1 on, 0 off, -1 nobody answered (no bus, no accessibility bus on it,
-// or too slow).
-int session_says()
+// or too slow). Runs on the asking thread.
+int ask_session(const std::string &address)
 {
-	const std::string address = session_address();
-	const Dbus *d = address.empty() ? NULL : dbus();
+	const Dbus *d = dbus();
 	if (d == NULL)
 		return -1;
 	DBusError error;
@@ -184,6 +188,34 @@ int session_says()
 	d->close(bus);
 	d->unref(bus);
 	return says;
+}
+
+struct Question {
+	std::mutex lock;
+	std::condition_variable answered;
+	bool done = false;
+	int says = -1;
+};
+
+// The session's answer, or -1 once it took longer than kAnswerWithin; a question still open then
+// ends on its thread by itself.
+int session_says()
+{
+	const std::string address = session_address();
+	if (address.empty())
+		return -1;
+	std::shared_ptr<Question> question = std::make_shared<Question>();
+	std::thread([question, address] {
+		const int says = ask_session(address);
+		std::lock_guard<std::mutex> guard(question->lock);
+		question->says = says;
+		question->done = true;
+		question->answered.notify_all();
+	}).detach();
+	std::unique_lock<std::mutex> guard(question->lock);
+	question->answered.wait_for(guard, std::chrono::milliseconds(kAnswerWithin),
+	                            [&] { return question->done; });
+	return question->done ? question->says : -1;
 }
 
 // The X display names an accessibility bus in its root window's AT_SPI_BUS.
