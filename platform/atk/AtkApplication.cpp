@@ -514,6 +514,8 @@ extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name)
 	const std::string named = name != NULL ? name : "";
 	std::call_once(once, [&] {
 		application = new Application;
+		// Made before the thread that reads it, as the handing over itself goes through GLib.
+		loop();
 		// The bridge's thread takes no signal: those the process handles go to the run's.
 		sigset_t all;
 		sigset_t was;

@@ -469,6 +469,13 @@ guint64 bit(AtkStateType state)
 	return G_GUINT64_CONSTANT(1) << state;
 }
 
+// An object not yet in the tree changes without a word: a reader first hears of it whole, when
+// it is added.
+bool heard(AtkObject *object)
+{
+	return atk_object_get_parent(object) != NULL;
+}
+
 } // namespace
 
 AtkObject *be_atk::make_node(Kind kind)
@@ -506,7 +513,8 @@ void be_atk::set_state(AtkObject *object, AtkStateType state, bool on)
 		node.states |= bit(state);
 	else
 		node.states &= ~bit(state);
-	atk_object_notify_state_change(object, state, on);
+	if (heard(object) || state == ATK_STATE_DEFUNCT)
+		atk_object_notify_state_change(object, state, on);
 }
 
 void be_atk::set_text(AtkObject *object, const std::string &text)
@@ -514,6 +522,12 @@ void be_atk::set_text(AtkObject *object, const std::string &text)
 	Node &node = node_in(object);
 	if (node.text == text)
 		return;
+	if (!heard(object)) {
+		node.text = text;
+		if (node.kind == kLabel)
+			atk_object_set_name(object, text.c_str());
+		return;
+	}
 	// Removed before the change and inserted after it, as a reader asks the text in between.
 	if (!node.text.empty()) {
 		const std::string old = node.text;
@@ -537,7 +551,8 @@ void be_atk::set_value(AtkObject *object, double value, double max, const std::s
 	node.value = value;
 	node.max = max;
 	node.valueText = text;
-	g_object_notify(G_OBJECT(object), "accessible-value");
+	if (heard(object))
+		g_object_notify(G_OBJECT(object), "accessible-value");
 }
 
 void be_atk::set_frame(AtkObject *object, BRect frame)
@@ -546,7 +561,7 @@ void be_atk::set_frame(AtkObject *object, BRect frame)
 	if (node.frame == frame)
 		return;
 	node.frame = frame;
-	if (ATK_IS_COMPONENT(object)) {
+	if (heard(object) && ATK_IS_COMPONENT(object)) {
 		AtkRectangle bounds = {static_cast<gint>(frame.left), static_cast<gint>(frame.top),
 		                       static_cast<gint>(frame.right - frame.left + 1),
 		                       static_cast<gint>(frame.bottom - frame.top + 1)};

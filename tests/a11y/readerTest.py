@@ -205,8 +205,12 @@ class Run:
 
     def wait(self, pump=None):
         eventually(lambda: self.process.poll() is not None, "the run's end", pump=pump)
-        self.errors.seek(0)
         return self.process.returncode
+
+    def said(self):
+        """What the run wrote on its standard error."""
+        self.errors.seek(0)
+        return self.errors.read()
 
     def events(self, name):
         with open(self.journal) as journal:
@@ -438,7 +442,7 @@ class NothingLoadedWithoutReader(unittest.TestCase):
         eventually(lambda: run.starts() == 1, "the entry")
         maps = run.maps()
         run.release(1, "ok")
-        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.wait(), 0, run.said())
         self.assertEqual(loaded(maps), list(MODULES) if expected else [])
         self.assertEqual(run.events("bar")[-1]["value"], 1)
 
@@ -512,7 +516,7 @@ class LossEndsNothing(unittest.TestCase):
         self.session.launcher.kill()
         run.release(1, "ok")
         run.release(2, "ok")
-        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.wait(), 0, run.said())
         self.assertEqual(run.events("bar")[-1]["value"], 2)
 
     def test_the_x_server_going_away(self):
@@ -520,9 +524,9 @@ class LossEndsNothing(unittest.TestCase):
         self.x.end()
         run.release(1, "ok")
         run.release(2, "ok")
-        self.assertEqual(run.wait(), 0)
+        self.assertEqual(run.wait(), 0, run.said())
         self.assertEqual(run.events("bar")[-1]["value"], 2)
-        self.assertIn("no longer on the X display", run.errors.read())
+        self.assertIn("no longer on the X display", run.said())
 
 
 if __name__ == "__main__":
