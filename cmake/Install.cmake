@@ -30,8 +30,7 @@ set(PACKLET_PACKAGED ${PACKLET_INSTALL_LIB_DIR}/packaged)
 set(PACKLET_DOC_DIR share/doc/packlet)
 # The folders the layout needs; the uninstall removes those the install made, once empty.
 set(PACKLET_LAYOUT_FOLDERS bin lib ${PACKLET_INSTALL_LIB_DIR} ${PACKLET_INSTALL_LIB_DIR}/add-ons
-  ${PACKLET_INSTALL_ADDONS_DIR} share share/kio share/kio/servicemenus share/nemo
-  share/nemo/actions share/doc ${PACKLET_DOC_DIR})
+  ${PACKLET_INSTALL_ADDONS_DIR} share share/doc ${PACKLET_DOC_DIR} share/man share/man/man1)
 list(TRANSFORM PACKLET_DELIVERABLES PREPEND ${PACKLET_INSTALL_ADDONS_DIR}/ OUTPUT_VARIABLE PACKLET_IMAGES)
 
 # Dolphin's and Nemo's system menus name the installed host, so they are made at install time,
@@ -39,10 +38,11 @@ list(TRANSFORM PACKLET_DELIVERABLES PREPEND ${PACKLET_INSTALL_ADDONS_DIR}/ OUTPU
 # are installed as every other file is, so that the install manifest names them too.
 # Each install (a prefix, or a package's staging folder) has a stage of its own. They are made
 # before anything is laid out: a prefix that no menu can carry (not UTF-8, a control character)
-# stops the install with nothing half laid out, which no manifest would name.
+# stops the install with nothing half laid out, which no manifest would name. The host's table of
+# file managers says which menus and folders there are; the layout takes its folders from the
+# stage.
 set(PACKLET_MENUS_STAGE "${CMAKE_BINARY_DIR}/CMakeFiles/system-menus-\${packlet_stage_id}")
 install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
-  packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS})
   string(MD5 packlet_stage_id \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")
   execute_process(
@@ -53,7 +53,17 @@ install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
     file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")
     message(FATAL_ERROR \"Could not write the file managers' menus for \${CMAKE_INSTALL_PREFIX}: \"
                         \"the install stops before it lays anything out\")
-  endif()")
+  endif()
+  file(GLOB packlet_menu_tops \"${PACKLET_MENUS_STAGE}/*\")
+  file(GLOB_RECURSE packlet_menu_entries LIST_DIRECTORIES true RELATIVE \"${PACKLET_MENUS_STAGE}\"
+    \"${PACKLET_MENUS_STAGE}/*\")
+  set(packlet_menu_folders \"\")
+  foreach(entry IN LISTS packlet_menu_entries)
+    if(IS_DIRECTORY \"${PACKLET_MENUS_STAGE}/\${entry}\")
+      list(APPEND packlet_menu_folders \"share/\${entry}\")
+    endif()
+  endforeach()
+  packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS} \${packlet_menu_folders})")
 
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
 install(TARGETS be be_x11 be_atk root tracker textencoding net
@@ -64,11 +74,20 @@ install(TARGETS ${PACKLET_DELIVERABLES} LIBRARY DESTINATION ${PACKLET_INSTALL_AD
 
 install(CODE "
   file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share\" TYPE DIRECTORY USE_SOURCE_PERMISSIONS
-    FILES \"${PACKLET_MENUS_STAGE}/kio\" \"${PACKLET_MENUS_STAGE}/nemo\")
+    FILES \${packlet_menu_tops})
   file(REMOVE_RECURSE \"${PACKLET_MENUS_STAGE}\")")
+
+# Debian's checks take an executable file under share/ for a script gone wrong; the package says
+# why Dolphin's menu is one.
+install(CODE "
+  if(NOT \"\$ENV{DESTDIR}\" STREQUAL \"\")
+    file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/lintian/overrides\" TYPE FILE
+      RENAME packlet FILES \"${PROJECT_SOURCE_DIR}/packaging/lintian-overrides\")
+  endif()")
 
 install(FILES packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION ${PACKLET_DOC_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/man/tracker-host.1.gz DESTINATION share/man/man1)
 
 # The last steps, which must see every file laid out, and the package: packaging/, the folder
 # added last, whose install rules run after all others.

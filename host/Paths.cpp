@@ -126,14 +126,25 @@ std::string ownPath()
 	return path;
 }
 
-std::string userAddOnsFolder()
+bool findUserAddOnsFolder(std::string *folder)
 {
 	BPath addOns;
 	const status_t status = find_directory(B_USER_ADDONS_DIRECTORY, &addOns, false);
-	if (status != B_OK && status != B_FILE_EXISTS)
-		die(1, "cannot find the user add-ons folder (is HOME set?): status 0x%08x",
-		    static_cast<unsigned>(status));
-	return std::string(addOns.Path()) + "/Tracker";
+	if (status != B_OK && status != B_FILE_EXISTS) {
+		warn("cannot find the user add-ons folder (is HOME set?): status 0x%08x",
+		     static_cast<unsigned>(status));
+		return false;
+	}
+	*folder = std::string(addOns.Path()) + "/Tracker";
+	return true;
+}
+
+std::string userAddOnsFolder()
+{
+	std::string folder;
+	if (!findUserAddOnsFolder(&folder))
+		std::exit(1);
+	return folder;
 }
 
 std::string installedAddOnsFolder()
@@ -143,7 +154,7 @@ std::string installedAddOnsFolder()
 	return realPath(beside, &resolved) ? resolved : beside;
 }
 
-bool makeFolders(const std::string &path, unsigned mode)
+bool makeFolders(const std::string &path, unsigned mode, std::vector<std::string> *made)
 {
 	struct stat info;
 	if (::stat(path.c_str(), &info) == 0) {
@@ -155,9 +166,13 @@ bool makeFolders(const std::string &path, unsigned mode)
 	if (errno != ENOENT)
 		return false;
 	const std::string up = folderOf(path);
-	if (up != path && !makeFolders(up, mode))
+	if (up != path && !makeFolders(up, mode, made))
 		return false;
-	return ::mkdir(path.c_str(), mode) == 0 || errno == EEXIST;
+	if (::mkdir(path.c_str(), mode) != 0)
+		return errno == EEXIST;
+	if (made != nullptr)
+		made->push_back(path);
+	return true;
 }
 
 } // namespace host

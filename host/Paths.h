@@ -4,6 +4,7 @@
 #define HOST_PATHS_H
 
 #include <string>
+#include <vector>
 
 namespace host
 {
@@ -37,10 +38,15 @@ std::string ownPath();
 // The Tracker folder of the user add-ons folder, and that of the add-ons installed beside the
 // host; neither is made.
 std::string userAddOnsFolder();
+// The same into folder; false, told, when it cannot be found, for a mode that returns its
+// failures.
+bool findUserAddOnsFolder(std::string *folder);
 std::string installedAddOnsFolder();
 
-// Makes path and the folders on the way with mode; false with errno set when it cannot.
-bool makeFolders(const std::string &path, unsigned mode = 0755);
+// Makes path and the folders on the way with mode, adding each one made to made when given;
+// false with errno set when it cannot.
+bool makeFolders(const std::string &path, unsigned mode = 0755,
+                 std::vector<std::string> *made = nullptr);
 
 } // namespace host
 

@@ -192,6 +192,21 @@ std::string withLineEnds(const std::string &xml, const std::string &ours)
 	return result;
 }
 
+// Notes in the files that withOurActions changes beyond putting ours in, so that taking ours
+// out gives the user's bytes back. An XML comment holds no "--".
+const char kOpenedNote[] =
+    "<!-- tracker-host opened this empty list for its actions; it closes it when they go. -->";
+const char kBlankNote[] =
+    "<!-- tracker-host wrote its actions into a blank file; it is blank again when they go. -->";
+
+// A blank file with ours after it: blank space may come before the first markup, where no XML
+// declaration stands, and the file's own blank comes back once ours are out.
+std::string fromBlank(const std::string &blank, const std::string &ours)
+{
+	const std::string newline = withLineEnds(blank, "\n");
+	return blank + kBlankNote + newline + "<actions>" + ours + newline + "</actions>" + newline;
+}
+
 } // namespace
 
 std::string withoutOurActions(const std::string &xml)
@@ -208,52 +223,52 @@ std::string withoutOurActions(const std::string &xml)
 			begin--;
 		result.erase(begin, action->span.end - begin);
 	}
+	// What withOurActions changed besides putting ours in goes back as it was.
+	const size_t lead = result.find_first_not_of(" \t\r\n");
+	const std::string before = result.substr(0, lead);
+	if (result == fromBlank(before, ""))
+		return before;
+	if (layout.rootClose != std::string::npos) {
+		const size_t content = layout.rootOpen.end;
+		for (const char *newline : {"\n", "\r\n"}) {
+			const std::string opened = std::string(kOpenedNote) + newline + "</actions>";
+			if (result.compare(content, opened.size(), opened) == 0) {
+				std::string closed =
+				    result.substr(layout.rootOpen.begin, content - layout.rootOpen.begin);
+				closed.insert(closed.size() - 1, "/");
+				result.replace(layout.rootOpen.begin,
+				               content + opened.size() - layout.rootOpen.begin, closed);
+				break;
+			}
+		}
+	}
 	return result;
 }
 
 std::string withOurActions(const std::string &xml, const std::string &given)
 {
-	std::string result = withoutOurActions(isBlank(xml) ? std::string(kNoActions) : xml);
+	std::string result = withoutOurActions(xml);
+	if (isBlank(result))
+		return fromBlank(result, withLineEnds(result, given));
 	const Layout layout = layoutOf(result);
 	const std::string ours = withLineEnds(result, given);
 	const std::string newline = withLineEnds(result, "\n");
 	if (layout.rootClose == std::string::npos) {
-		// <actions/>, opened to hold ours; its attributes stay.
+		// <actions/>, opened to hold ours; its attributes stay, and the note closes it again.
 		const Span &root = layout.rootOpen;
 		std::string open = result.substr(root.begin, root.end - root.begin);
 		open.erase(open.rfind('/'), 1);
-		result.replace(root.begin, root.end - root.begin, open + ours + newline + "</actions>");
+		result.replace(root.begin, root.end - root.begin,
+		               open + kOpenedNote + ours + newline + "</actions>");
 		return result;
 	}
-	// Right after the last markup before </actions>, so the blank space before it stays after ours.
+	// Right after the last markup before </actions>, so the blank space before it stays after
+	// ours, and nothing else is added: taking ours out gives the same bytes back.
 	size_t at = layout.rootClose;
 	while (at > layout.rootOpen.end && blank(result[at - 1]))
 		at--;
 	result.insert(at, ours);
-	if (result.compare(at + ours.size(), 2, "</") == 0)
-		result.insert(at + ours.size(), newline);
 	return result;
-}
-
-std::string xmlText(const std::string &text)
-{
-	std::string out;
-	for (char c : text) {
-		switch (c) {
-		case '&':
-			out += "&amp;";
-			break;
-		case '<':
-			out += "&lt;";
-			break;
-		case '>':
-			out += "&gt;";
-			break;
-		default:
-			out += c;
-		}
-	}
-	return out;
 }
 
 } // namespace host

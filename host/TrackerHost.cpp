@@ -1,6 +1,7 @@
 // tracker-host: plays the file manager, loading an add-on image and calling its process_refs
 // once per folder of the selection.
 #include "Integration.h"
+#include "Options.h"
 #include "Paths.h"
 #include "Report.h"
 #include "Stop.h"
@@ -8,7 +9,6 @@
 
 #include <AppDefs.h>
 #include <Entry.h>
-#include <InterfaceDefs.h>
 #include <Message.h>
 #include <OS.h>
 #include <PlatformTesting.h>
@@ -21,7 +21,6 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <getopt.h>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -29,105 +28,10 @@
 #include <unordered_map>
 #include <vector>
 
-namespace host
-{
-
-extern const char kSynopsis[] =
-    "usage: tracker-host [OPTION...] ADDON FOLDER [ENTRY...]\n"
-    "       tracker-host [OPTION...] --files ADDON [PATH...]\n"
-    "       tracker-host --list | --integrate | --unintegrate | --uninstall\n"
-    "       tracker-host --help | --version\n";
-
-extern const char kUsage[] =
-    "\n"
-    "Loads the add-on image ADDON and calls its process_refs on a thread of its own with a\n"
-    "launch folder and the selected entries under \"refs\", in order. ADDON is a path (with a\n"
-    "slash), or the name of an installed add-on: the user's Tracker add-ons folder\n"
-    "($HOME/config/add-ons/Tracker) first, then the add-ons installed with the host.\n"
-    "\n"
-    "FOLDER is the launch folder and each ENTRY is relative to it unless absolute. With --files,\n"
-    "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
-    "holds it: the add-on runs once per folder, in the order the folders first appear, as a file\n"
-    "manager starts it from each folder window. An entry or path that is missing or cannot be\n"
-    "read is named on the standard error and left out. Options may stand anywhere before \"--\";\n"
-    "after it every argument is an add-on, a folder or a path, even one that begins with \"-\".\n"
-    "An option's value follows it as the next argument or after \"=\" (--display=none).\n";
-
-// The options, word for word as README.md gives them.
-extern const char kOptions[] =
-    "Options:\n"
-    "  --files             the arguments after ADDON are paths, each selected in its folder\n"
-    "  --shift             as if Shift were held: the date comes first (2026-12-22.notes.zip)\n"
-    "  --control           as if Control were held: the date comes last (notes_22122026.zip);\n"
-    "                      with --shift as well, the date comes last alone\n"
-    "  --display KIND      where windows and alerts are shown: x11, terminal or none\n"
-    "                      (default: BE_DISPLAY, else the X display if one answers, else the\n"
-    "                      terminal if the standard error is one, else none)\n"
-    "  --list              lists the installed add-ons and where each lies\n"
-    "  --integrate         adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
-    "                      Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)\n"
-    "  --unintegrate       takes out what --integrate added, and nothing else\n"
-    "  --uninstall         removes the install this host belongs to (not a package's, not a\n"
-    "                      build folder's)\n"
-    "  -h, --help          prints this text\n"
-    "  --version           prints the host's version\n"
-    "\n"
-    "Settings for tests and scripts:\n"
-    "  --answer N          the next alert is answered with button N (repeatable, in order)\n"
-    "  --journal FILE      appends what the windows and alerts show to FILE, one JSON object\n"
-    "                      a line\n"
-    "  --screen WxH        the main screen's size (default: the X display's, else 1024x768)\n"
-    "  --power-off         the machine reports itself off\n"
-    "  --system-menus DATAFOLDER HOST\n"
-    "                      writes the menus that file managers read from a system data folder\n"
-    "                      into DATAFOLDER, starting HOST (the install does this)\n"
-    "\n"
-    "Stopping: Ctrl-C (SIGINT), SIGTERM or SIGHUP ends a run: the archiver at work ends, no\n"
-    "later entry starts, the window closes and the host exits with 128 + the signal's number\n"
-    "(130 for Ctrl-C). A Packlet archive left half written is removed; Crushlet keeps what it\n"
-    "had written, as on any failure.\n"
-    "\n"
-    "Exit status:\n"
-    "  0        all went well: every run ended without an alert\n"
-    "  1        the add-on cannot be loaded or run, the journal cannot be opened, or the menus\n"
-    "           cannot all be written or taken out\n"
-    "  2        a usage error: the command is mistyped\n"
-    "  3        a run showed an alert (an entry failed, or the add-on refused the launch), or an\n"
-    "           entry or path could not be handed over\n"
-    "  128 + N  signal N ended the run\n";
-
-} // namespace host
-
 using namespace host;
 
 namespace
 {
-
-bool parseInt(const char *text, long low, long high, long *value)
-{
-	errno = 0;
-	char *end = nullptr;
-	const long parsed = std::strtol(text, &end, 10);
-	if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high)
-		return false;
-	*value = parsed;
-	return true;
-}
-
-bool parseScreen(const char *text, int32 *width, int32 *height)
-{
-	const char *x = std::strchr(text, 'x');
-	if (x == nullptr)
-		return false;
-	const std::string w(text, x);
-	long wide = 0;
-	long high = 0;
-	if (!parseInt(w.c_str(), 1, 1 << 16, &wide) || !parseInt(x + 1, 1, 1 << 16, &high))
-		return false;
-	*width = static_cast<int32>(wide);
-	*height = static_cast<int32>(high);
-	return true;
-}
 
 bool isFile(const std::string &path)
 {
@@ -213,17 +117,34 @@ struct Selection {
 };
 
 // Whether the add-on's walk can open path as a folder or a file for reading; the walk leaves
-// out what it cannot open without a word, so the host tells the user instead. O_NONBLOCK keeps
-// a named pipe from holding the check.
+// out what it cannot open without a word, so the host tells the user instead. A named pipe, a
+// socket or a device (or a link to one) is none of these and is never opened: a pipe would hold
+// the run, a device may act on being opened. O_NONBLOCK keeps a pipe that replaced the file
+// after the look from holding the check.
 bool opens(const std::string &path, std::string *why)
 {
+	const auto fileOrFolder = [](const struct stat &info) {
+		return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+	};
+	struct stat info;
+	if (::stat(path.c_str(), &info) != 0) {
+		*why = std::strerror(errno);
+		return false;
+	}
+	if (!fileOrFolder(info)) {
+		*why = "not a file or folder";
+		return false;
+	}
 	const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 	if (fd < 0) {
 		*why = std::strerror(errno);
 		return false;
 	}
+	const bool still = ::fstat(fd, &info) == 0 && fileOrFolder(info);
 	::close(fd);
-	return true;
+	if (!still)
+		*why = "not a file or folder";
+	return still;
 }
 
 typedef void (*process_refs_t)(entry_ref dir, BMessage *message, void *);
@@ -322,162 +243,10 @@ Selection launchOfFolder(const std::string &folderArg, const std::vector<std::st
 	return selection;
 }
 
-// What the command line asks for.
-struct Command {
-	const char *mode = nullptr; // --list, --integrate, ...; null for a run
-	bool files = false;
-	uint32 keys = 0;
-	std::vector<int32> answers;
-	const char *journal = nullptr;
-	bool screenGiven = false;
-	int32 screenWidth = 1024;
-	int32 screenHeight = 768;
-	const char *display = nullptr;
-	bool powerOff = false;
-	int runOptions = 0; // options that shape a run, which no other mode takes
-	std::vector<std::string> operands;
-};
-
-enum OptionId {
-	kFiles = 256,
-	kShift,
-	kControl,
-	kDisplay,
-	kAnswer,
-	kJournal,
-	kScreen,
-	kPowerOff,
-	kList,
-	kIntegrate,
-	kUnintegrate,
-	kUninstall,
-	kSystemMenus,
-	kVersion,
-};
-
-const option kLongOptions[] = {
-    {"files", no_argument, nullptr, kFiles},
-    {"shift", no_argument, nullptr, kShift},
-    {"control", no_argument, nullptr, kControl},
-    {"display", required_argument, nullptr, kDisplay},
-    {"answer", required_argument, nullptr, kAnswer},
-    {"journal", required_argument, nullptr, kJournal},
-    {"screen", required_argument, nullptr, kScreen},
-    {"power-off", no_argument, nullptr, kPowerOff},
-    {"list", no_argument, nullptr, kList},
-    {"integrate", no_argument, nullptr, kIntegrate},
-    {"unintegrate", no_argument, nullptr, kUnintegrate},
-    {"uninstall", no_argument, nullptr, kUninstall},
-    {"system-menus", no_argument, nullptr, kSystemMenus},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, kVersion},
-    {nullptr, 0, nullptr, 0},
-};
-
-// What an option with a wrong or missing value needs.
-const char *needOf(int id)
-{
-	switch (id) {
-	case kDisplay:
-		return "--display needs x11, terminal or none";
-	case kAnswer:
-		return "--answer needs a button index 0, 1 or 2";
-	case kJournal:
-		return "--journal needs a file";
-	case kScreen:
-		return "--screen needs a size WxH, for example 1024x768";
-	default:
-		return "an option needs a value";
-	}
-}
-
-// Options may stand anywhere before "--", with their values as the next argument or after "=";
-// getopt_long gives the GNU tools' reading of that.
-Command parse(int argc, char **argv)
-{
-	Command command;
-	opterr = 0;
-	int id = 0;
-	while ((id = getopt_long(argc, argv, ":h", kLongOptions, nullptr)) != -1) {
-		const char *given = argv[optind - 1];
-		long index = 0;
-		switch (id) {
-		case 'h':
-			std::fputs(kSynopsis, stdout);
-			std::fputs(kUsage, stdout);
-			std::fputs("\n", stdout);
-			std::fputs(kOptions, stdout);
-			std::exit(0);
-		case kVersion:
-			std::printf("%s %s\n", kProgram, TRACKER_HOST_VERSION);
-			std::exit(0);
-		case kList:
-		case kIntegrate:
-		case kUnintegrate:
-		case kUninstall:
-		case kSystemMenus:
-			if (command.mode != nullptr)
-				usageError("%s and %s go alone", command.mode, given);
-			command.mode = id == kList          ? "--list"
-			               : id == kIntegrate   ? "--integrate"
-			               : id == kUnintegrate ? "--unintegrate"
-			               : id == kUninstall   ? "--uninstall"
-			                                    : "--system-menus";
-			break;
-		case kFiles:
-			command.files = true;
-			break;
-		case kShift:
-			command.keys |= B_SHIFT_KEY;
-			break;
-		case kControl:
-			command.keys |= B_CONTROL_KEY;
-			break;
-		case kPowerOff:
-			command.powerOff = true;
-			break;
-		case kAnswer:
-			if (!parseInt(optarg, 0, 2, &index))
-				usageError("%s", needOf(id));
-			command.answers.push_back(static_cast<int32>(index));
-			break;
-		case kJournal:
-			if (optarg[0] == '\0')
-				usageError("%s", needOf(id));
-			command.journal = optarg;
-			break;
-		case kScreen:
-			if (!parseScreen(optarg, &command.screenWidth, &command.screenHeight))
-				usageError("%s", needOf(id));
-			command.screenGiven = true;
-			break;
-		case kDisplay:
-			if (std::strcmp(optarg, "x11") != 0 && std::strcmp(optarg, "terminal") != 0 &&
-			    std::strcmp(optarg, "none") != 0)
-				usageError("%s", needOf(id));
-			command.display = optarg;
-			break;
-		case ':':
-			usageError("%s", needOf(optopt));
-		default: // '?': unknown, ambiguous, or a value given to an option that takes none
-			if (optopt != 0 && std::strncmp(given, "--", 2) == 0)
-				usageError("%.*s takes no value", static_cast<int>(std::strcspn(given, "=")),
-				           given);
-			if (optopt != 0)
-				usageError("unknown option -%c", optopt);
-			usageError("unknown option %s", given);
-		}
-		if (id >= kFiles && id <= kPowerOff)
-			command.runOptions++;
-	}
-	command.operands.assign(argv + optind, argv + argc);
-	return command;
-}
-
 // The modes other than a run: each stands alone.
 int runMode(const Command &command)
 {
-	const std::string mode = command.mode;
+	const std::string &mode = command.mode;
 	if (mode == "--system-menus") {
 		if (command.runOptions != 0 || command.operands.size() != 2 ||
 		    command.operands[0][0] != '/' || command.operands[1][0] != '/')
@@ -512,7 +281,7 @@ std::string withoutPath(const char *why, const std::string &image)
 int main(int argc, char **argv)
 {
 	const Command command = parse(argc, argv);
-	if (command.mode != nullptr)
+	if (!command.mode.empty())
 		return runMode(command);
 
 	const std::vector<std::string> &operands = command.operands;

@@ -10,7 +10,7 @@
 # launcher and registry) and names a bus on a root window with xprop.
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
 	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox
-	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace
+	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace groff-base man-db
 	pkg-config libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev dbus at-spi2-core
 	python3-pyatspi gir1.2-atspi-2.0 x11-utils)
 
@@ -18,7 +18,8 @@ be_missing_packages() {
 	local missing=()
 	local tool
 	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb openbox \
-		dpkg-shlibdeps lintian patchelf strace pkg-config dbus-daemon dbus-send xprop; do
+		dpkg-shlibdeps lintian patchelf strace groff lexgrog pkg-config dbus-daemon dbus-send \
+		xprop; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi
@@ -93,6 +94,13 @@ be_build() {
 	shift
 	cmake -S "$be_root" -B "$folder" "$@" &&
 		cmake --build "$folder" -j "$(be_jobs)"
+}
+
+# Runs the tests of the build folder $1 with the ctest options that follow.
+be_test() {
+	local folder=$1
+	shift
+	(cd "$folder" && ctest --output-on-failure -j2 --timeout 300 "$@")
 }
 
 be_jobs() {

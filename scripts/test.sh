@@ -5,5 +5,4 @@ source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 be_setup
 cd "$be_root"
 be_build build
-cd build
-ctest --output-on-failure -j2 --timeout 300
+be_test build

@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
-#include <ftw.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -127,16 +130,9 @@ protected:
 	// the test runs as root (whom no permission stops).
 	void giveAwayTheScratchFolder()
 	{
-		if (::geteuid() != 0)
-			return;
-		ASSERT_EQ(::nftw(
-		              fRoot.c_str(),
-		              [](const char *path, const struct stat *, int, struct FTW *) {
-			              return ::lchown(path, 65534, 65534);
-		              },
-		              16, FTW_PHYS),
-		          0)
-		    << std::strerror(errno);
+		if (::geteuid() == 0) {
+			ASSERT_TRUE(scratch::giveToNobody(fRoot)) << std::strerror(errno);
+		}
 	}
 
 	std::string fRoot, fHome, fWork, fRecord;
@@ -521,6 +517,52 @@ TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
 	    (std::vector<std::vector<std::string>>{{"folder " + fWork, "ref " + fWork + "/notes"}}));
 }
 
+// A named pipe, a socket or a device, or a link to one, is no file or folder to archive: each
+// is named, left out without being opened (a pipe with no writer holds no run), and counted in
+// the exit status, in either form of the command.
+TEST_F(Host, EntriesThatAreNoFileOrFolderAreNamedAndLeftOut)
+{
+	ASSERT_EQ(::mkfifo((fWork + "/pipe").c_str(), 0644), 0);
+	ASSERT_EQ(::symlink("pipe", (fWork + "/pipe-link").c_str()), 0);
+	ASSERT_EQ(::symlink("/dev/null", (fWork + "/device-link").c_str()), 0);
+	const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+	ASSERT_GE(listening, 0) << std::strerror(errno);
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	const std::string socketPath = fWork + "/socket";
+	ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+	socketPath.copy(address.sun_path, socketPath.size());
+	ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr *>(&address), sizeof address), 0)
+	    << std::strerror(errno);
+	std::vector<std::string> special = {"pipe", "pipe-link", "device-link", "socket"};
+	// Only the superuser makes a device node; the link to one takes the same way for others.
+	if (::geteuid() == 0 &&
+	    ::mknod((fWork + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+		special.push_back("device");
+
+	for (const bool files : {true, false}) {
+		SCOPED_TRACE(files ? "--files" : "a launch folder and its entries");
+		::unlink(fRecord.c_str());
+		std::vector<std::string> argv = {"/usr/bin/timeout", "30", TRACKER_HOST, TEST_ADDON};
+		if (files)
+			argv.push_back("--files");
+		else
+			argv.push_back(fWork);
+		argv.insert(argv.end(), special.begin(), special.end());
+		argv.push_back("notes");
+		const Result result = run(argv);
+		EXPECT_EQ(result.status, 3) << result.err;
+		std::string said;
+		for (const std::string &entry : special)
+			said += "tracker-host: " + entry + ": not a file or folder\n";
+		EXPECT_EQ(result.err, said);
+		EXPECT_EQ(runsOf(lines(scratch::readFile(fRecord))),
+		          (std::vector<std::vector<std::string>>{
+		              {"folder " + fWork, "ref " + fWork + "/notes"}}));
+	}
+	::close(listening);
+}
+
 TEST_F(Host, HelpVersionAndListSayWhatTheyAreAskedFor)
 {
 	const Result help = run({TRACKER_HOST, "--help"});
@@ -555,7 +597,8 @@ TEST_F(Host, TheReadmeSaysWhatHelpSays)
 
 	const std::string test = "bash scripts/test.sh";
 	EXPECT_NE(readme.find("\n" + test), std::string::npos);
-	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find("\n" + test + "\n"), std::string::npos);
+	// As it stands, or run as an ordinary user.
+	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find(test + "\n"), std::string::npos);
 }
 
 TEST_F(Host, ImageRunsByItself)
@@ -578,6 +621,71 @@ std::string tool(const std::string &command)
 		output += buffer;
 	::pclose(pipe);
 	return output;
+}
+
+// The words of text, whatever blanks and line breaks lay between them.
+std::string words(const std::string &text)
+{
+	std::istringstream in(text);
+	std::string out;
+	for (std::string word; in >> word;)
+		out += (out.empty() ? "" : " ") + word;
+	return out;
+}
+
+// The manual page is the help text laid out for man: the same synopsis, paragraphs, options and
+// exit statuses, word for word, and a page that man's own tools read without a warning.
+TEST_F(Host, TheManualPageSaysWhatHelpSays)
+{
+	const std::string help = run({TRACKER_HOST, "--help"}).out;
+	const std::string page = scratch::readFile(TRACKER_HOST_MANUAL);
+	ASSERT_FALSE(page.empty());
+	EXPECT_EQ(page.find(".TH TRACKER-HOST 1 "), 0u) << page;
+	for (const std::string name : {"groff", "lexgrog"})
+		ASSERT_NE(tool("command -v " + name), "")
+		    << name << " is missing: scripts/setup.sh installs it";
+
+	EXPECT_EQ(tool("groff -man -ww -z " TRACKER_HOST_MANUAL), "");
+	EXPECT_EQ(tool("lexgrog " TRACKER_HOST_MANUAL),
+	          TRACKER_HOST_MANUAL ": \"tracker-host - archive each selected file or folder beside "
+	                              "itself\"\n");
+
+	// Rendered as plain text on lines too long to break, with no hyphenation.
+	const std::vector<std::string> shown =
+	    lines(tool("groff -man -Tascii -rLL=4000n -rHY=0 -P-cbou " TRACKER_HOST_MANUAL));
+	std::string synopsis, body;
+	std::string *into = nullptr;
+	const std::vector<std::string> headings = {
+	    "NAME",     "SYNOPSIS",   "DESCRIPTION", "OPTIONS", "Settings for tests and scripts",
+	    "STOPPING", "EXIT STATUS"};
+	for (const std::string &text : shown) {
+		// The page's head and foot name it.
+		const std::string line = words(text);
+		if (line.empty() || line.find("TRACKER-HOST(1)") != std::string::npos)
+			continue;
+		if (std::find(headings.begin(), headings.end(), line) != headings.end()) {
+			into = line == "SYNOPSIS" ? &synopsis : line == "NAME" ? nullptr : &body;
+			continue;
+		}
+		if (into != nullptr)
+			*into += line + "\n";
+	}
+
+	// The help without its synopsis and its headings.
+	const size_t about = help.find("\n\n");
+	ASSERT_NE(about, std::string::npos) << help;
+	std::string said;
+	for (const std::string &line : lines(help.substr(about)))
+		if (line != "Options:" && line != "Settings for tests and scripts:" &&
+		    line != "Exit status:")
+			said += line + "\n";
+	said.replace(said.find("Stopping: "), 10, "");
+	EXPECT_EQ(words(body), words(said));
+
+	std::string forms;
+	for (const std::string &line : lines(help.substr(0, about)))
+		forms += line.substr(line.find("tracker-host")) + "\n";
+	EXPECT_EQ(synopsis, forms);
 }
 
 TEST_F(Host, ImageIsAnAddOnSharedObject)

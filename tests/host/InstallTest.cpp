@@ -282,6 +282,19 @@ std::string thunarCommand(const std::string &xml, const std::string &id)
 	return out;
 }
 
+// Every path below folder, links and all, as find gives them, each with its kind and mode.
+std::vector<std::string> everythingIn(const std::string &folder)
+{
+	const Result found =
+	    run({onPath("find"), folder, "-mindepth", "1", "-printf", "%p %y %m\\n"}, "/", {});
+	std::vector<std::string> paths;
+	std::istringstream lines(found.out);
+	for (std::string line; std::getline(lines, line);)
+		paths.push_back(line);
+	std::sort(paths.begin(), paths.end());
+	return paths;
+}
+
 size_t count(const std::string &text, const std::string &part)
 {
 	size_t n = 0;
@@ -529,8 +542,9 @@ protected:
 		Installed::SetUp();
 		fData = fRoot + "/data";
 		fConfig = fRoot + "/config";
+		// No system folder of the machine's: only the ones a case lays out.
 		fXdg = {"XDG_DATA_HOME=" + fData, "XDG_CONFIG_HOME=" + fConfig,
-		        "XDG_CONFIG_DIRS=" + fRoot + "/system"};
+		        "XDG_CONFIG_DIRS=" + fRoot + "/system", "XDG_DATA_DIRS=" + fRoot + "/system"};
 	}
 
 	Result integrate(const char *how = "--integrate") { return host({how}, fRoot, fXdg); }
@@ -740,22 +754,41 @@ TEST_F(Integrated, EachFileManagerArchivesAHostileSelection)
 	EXPECT_EQ(found.out, "");
 }
 
+// Each file manager's menus lie where it looks, and --unintegrate takes them out with every
+// folder --integrate made for them, while a folder the user had stays.
 TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 {
+	const std::string system = "XDG_DATA_DIRS=" + fRoot + "/system";
+	const std::vector<std::string> defaults = {"XDG_DATA_HOME=relative/is/ignored",
+	                                           "XDG_CONFIG_DIRS=" + fRoot + "/system", system};
 	struct Case {
 		const char *what;
 		std::vector<std::string> environment;
 		std::string data, config;
+		std::vector<std::string> had;  // the user's folders before, which stay
+		std::vector<std::string> gone; // what --integrate made, which goes
 	};
 	const Case cases[] = {
-	    {"XDG folders set", fXdg, fData, fConfig},
+	    {"XDG folders set", fXdg, fData, fConfig, {}, {fData, fConfig}},
 	    {"the defaults below HOME",
-	     {"XDG_DATA_HOME=relative/is/ignored", "XDG_CONFIG_DIRS=" + fRoot + "/system"},
+	     defaults,
 	     fHome + "/.local/share",
-	     fHome + "/.config"},
+	     fHome + "/.config",
+	     {},
+	     {fHome + "/.local", fHome + "/.config"}},
+	    {"folders of the user's there already",
+	     defaults,
+	     fHome + "/.local/share",
+	     fHome + "/.config",
+	     {fHome + "/.local/share/nautilus/scripts", fHome + "/.config"},
+	     {fHome + "/.local/share/nautilus/scripts/Packlet", fHome + "/.local/share/kio",
+	      fHome + "/.local/share/nemo", fHome + "/.local/share/tracker-host",
+	      fHome + "/.config/caja", fHome + "/.config/Thunar"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
+		for (const std::string &folder : c.had)
+			ASSERT_EQ(run({"/bin/mkdir", "-p", folder}, "/", {}).status, 0);
 		const Result integrated = host({"--integrate"}, fRoot, c.environment);
 		EXPECT_EQ(integrated.status, 0) << integrated.out;
 		const std::string menu = c.data + "/kio/servicemenus/packlet-crushlet.desktop";
@@ -770,15 +803,65 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 			EXPECT_TRUE(scratch::exists(file)) << file;
 			EXPECT_NE(integrated.out.find(file), std::string::npos) << file;
 		}
+		EXPECT_EQ(host({"--integrate"}, fRoot, c.environment).status, 0) << "again, as a user may";
 
 		const Result removed = host({"--unintegrate"}, fRoot, c.environment);
 		EXPECT_EQ(removed.status, 0) << removed.out;
-		for (const std::string &folder : {c.data + "/kio/servicemenus", c.data + "/nemo/actions",
-		                                  c.data + "/nautilus/scripts", c.config + "/caja/scripts"})
+		for (const std::string &path : c.gone)
+			EXPECT_FALSE(scratch::exists(path)) << path << "\n" << removed.out;
+		for (const std::string &folder : c.had)
 			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
-		EXPECT_FALSE(scratch::exists(c.config + "/Thunar/uca.xml"))
-		    << "--integrate made it, and it holds nothing else";
+		EXPECT_TRUE(scratch::exists(fHome));
+		scratch::removeAll(fHome + "/.local");
+		scratch::removeAll(fHome + "/.config");
 	}
+}
+
+// A package or a system-wide install lays Dolphin's and Nemo's menus out for every user, and Nemo
+// shows a user's file of the same name beside the system's: where the system's start this host,
+// --integrate writes no copy of them for the user and takes out the copies it wrote before.
+TEST_F(Integrated, MenusTheSystemServesForThisHostShowEachEntryOnce)
+{
+	ASSERT_EQ(integrate().status, 0) << "the user's copies, from before the system had any";
+	const std::string system = fRoot + "/system";
+	const std::string userMenu = fData + "/kio/servicemenus/packlet-crushlet.desktop";
+	const std::string systemMenu = system + "/kio/servicemenus/packlet-crushlet.desktop";
+	struct Case {
+		const char *what;
+		std::string host; // that the system's menus start
+		bool served;      // so the user needs no copy
+	};
+	const Case cases[] = {
+	    {"the system's menus start another host", "/usr/bin/tracker-host", false},
+	    {"the system's menus start this one", fHost, true},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		scratch::removeAll(system);
+		const Result laid = run({fHost, "--system-menus", system, c.host}, "/", {});
+		ASSERT_EQ(laid.status, 0) << laid.out;
+		const Result integrated = integrate();
+		EXPECT_EQ(integrated.status, 0) << integrated.out;
+		// Nemo shows every action file of either folder; Dolphin one menu of a name.
+		const size_t nemo = scratch::listFolder(fData + "/nemo/actions").size() +
+		                    scratch::listFolder(system + "/nemo/actions").size();
+		EXPECT_EQ(nemo, c.served ? 6u : 12u) << integrated.out;
+		EXPECT_EQ(scratch::exists(userMenu), !c.served) << integrated.out;
+		EXPECT_EQ(integrated.out.find("Dolphin: " + systemMenu +
+		                              " (the system's, for every user)") != std::string::npos,
+		          c.served)
+		    << integrated.out;
+		for (const Variant &variant : kVariants)
+			EXPECT_TRUE(scratch::exists(fData + "/nautilus/scripts/" + variant.label))
+			    << "Nautilus reads only the user's folders";
+	}
+
+	const std::string menu = scratch::readFile(systemMenu);
+	const Result removed = integrate("--unintegrate");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_EQ(scratch::readFile(systemMenu), menu) << "the system's stay";
+	EXPECT_EQ(scratch::listFolder(system + "/nemo/actions").size(), 6u);
+	EXPECT_FALSE(scratch::exists(fData)) << removed.out;
 }
 
 // desktop-file-validate knows desktop entries, not KDE's service type: its complaints about
@@ -805,6 +888,8 @@ TEST_F(Integrated, ServiceMenusPassTheDesktopEntryValidator)
 	}
 }
 
+// What Thunar shows after --integrate, and the file after --unintegrate: the user's own bytes,
+// whatever they were, and no file where the user had none.
 TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 {
 	const std::string userAction =
@@ -820,29 +905,39 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 	const std::string userFile = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype +
 	                             "<actions>\n<!-- <action>a comment</action> -->\n" + userAction +
 	                             "</actions>\n";
+	std::string crlfFile;
+	for (char c : userFile)
+		crlfFile += c == '\n' ? std::string("\r\n") : std::string(1, c);
+	const std::string tight = "<actions><action><unique-id>9</unique-id><name>Tight</name>"
+	                          "<command>x %F</command></action></actions>";
 	struct Case {
 		const char *what;
-		std::string user;   // the user's file before; empty for none
+		bool had;           // the user has a file before; --unintegrate gives it back byte for byte
+		std::string user;   // the user's file before
 		std::string system; // the system's file; empty for none
-		std::string kept;   // found in the file after --integrate
-		bool restored;      // --unintegrate gives back the user's file byte for byte
+		size_t actions;     // the actions Thunar shows after --integrate, ours included
 		bool linked;        // the user's file is a link to one kept elsewhere, and stays one
-		bool left;          // a file is left after --unintegrate: one that --integrate made goes
 	};
 	const Case cases[] = {
-	    {"the user's own file", userFile, "", userAction, true, false, true},
-	    {"the user's own file through a link", userFile, "", userAction, true, true, true},
-	    {"the system's file while the user has none", "", userFile, userAction, false, false,
-	     false},
-	    {"no file at all", "", "", "<actions>", false, false, false},
-	    {"an empty list", "<actions/>\n", "", "<actions>", false, false, true},
+	    {"the user's own file", true, userFile, "", 7, false},
+	    {"the user's own file through a link", true, userFile, "", 7, true},
+	    {"the user's own file with CRLF line ends", true, crlfFile, "", 7, false},
+	    {"a file that ends right after its last action", true, tight, "", 7, false},
+	    {"an empty list", true, "<actions/>\n", "", 6, false},
+	    {"an empty list and no line end", true, "<actions/>", "", 6, false},
+	    // Thunar shows no action for a blank file, the system's none either.
+	    {"an empty file", true, "", userFile, 6, false},
+	    {"a blank file", true, " \n\t\n", userFile, 6, false},
+	    // Without a file of the user's, Thunar shows the system's: they stay shown.
+	    {"the system's file while the user has none", false, "", userFile, 7, false},
+	    {"no file at all", false, "", "", 6, false},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		scratch::removeAll(fConfig);
 		scratch::removeAll(fRoot + "/system");
 		const std::string file = fConfig + "/Thunar/uca.xml";
-		if (!c.user.empty()) {
+		if (c.had) {
 			ASSERT_EQ(
 			    run({"/bin/mkdir", "-p", fConfig + "/Thunar", fConfig + "/kept"}, "/", {}).status,
 			    0);
@@ -857,9 +952,9 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 
 		ASSERT_EQ(integrate().status, 0);
 		const std::string once = scratch::readFile(file);
-		EXPECT_NE(once.find(c.kept), std::string::npos) << once;
 		EXPECT_EQ(count(once, "<unique-id>tracker-host:"), 6u) << once;
-		if (!c.user.empty()) {
+		EXPECT_EQ(count(once, "<unique-id>"), c.actions) << once;
+		if (c.had) {
 			EXPECT_EQ(modeOf(file), 0600u) << "the user's file keeps its mode";
 		}
 		EXPECT_EQ(scratch::isLink(file), c.linked);
@@ -868,15 +963,10 @@ TEST_F(Integrated, ThunarKeepsTheUserActionsAndTakesOursOnce)
 		EXPECT_EQ(scratch::readFile(file), once) << "a second --integrate changes nothing";
 
 		ASSERT_EQ(integrate("--unintegrate").status, 0);
-		EXPECT_EQ(scratch::exists(file), c.left);
-		if (!c.left)
+		EXPECT_EQ(scratch::exists(file), c.had) << "a file --integrate made goes";
+		if (!c.had)
 			continue;
-		const std::string after = scratch::readFile(file);
-		EXPECT_EQ(count(after, "tracker-host:"), 0u) << after;
-		EXPECT_NE(after.find(c.kept), std::string::npos) << after;
-		if (c.restored) {
-			EXPECT_EQ(after, c.user);
-		}
+		EXPECT_EQ(scratch::readFile(file), c.user);
 		EXPECT_EQ(scratch::isLink(file), c.linked);
 	}
 }
@@ -947,7 +1037,11 @@ TEST_F(Integrated, AThunarFileThatCannotBeReadIsLeftAsItIs)
 		EXPECT_NE(said.find("tracker-host: leaves " + thunar + " as it is: cannot read it"),
 		          std::string::npos)
 		    << said;
+		// Read back as its owner can: after giving the right to read it, and taking it away again.
+		EXPECT_EQ(modeOf(thunar), 0u);
+		ASSERT_EQ(::chmod(thunar.c_str(), 0600), 0);
 		EXPECT_EQ(scratch::readFile(thunar), mine);
+		ASSERT_EQ(::chmod(thunar.c_str(), 0), 0);
 	}
 }
 
@@ -1004,18 +1098,6 @@ protected:
 		return run({fLocalHost, option}, fRoot, settings(fEnvironment));
 	}
 
-	// Every path below folder, links and all, as find gives them.
-	std::vector<std::string> everything(const std::string &folder)
-	{
-		const Result found = run({onPath("find"), folder, "-mindepth", "1"}, "/", {});
-		std::vector<std::string> paths;
-		std::istringstream lines(found.out);
-		for (std::string line; std::getline(lines, line);)
-			paths.push_back(line);
-		std::sort(paths.begin(), paths.end());
-		return paths;
-	}
-
 	std::string fLocal, fLocalHost;
 	std::vector<std::string> fEnvironment;
 };
@@ -1047,6 +1129,30 @@ TEST_F(OwnInstall, IntegrateBesideAnInstallInTheUserFoldersShowsEachEntryOnce)
 	EXPECT_FALSE(scratch::exists(data + "/nautilus/scripts/Packlet"));
 }
 
+// Dolphin runs a service menu from a folder that root does not own only when the file is
+// executable ("not owned by root and executable flag not set", it says otherwise), so an install
+// into the user's prefix lays its menu out executable; an earlier install's menu that is not
+// gets that mode from --integrate, and keeps its text.
+TEST_F(OwnInstall, EveryMenuFileHasTheModeItsFileManagerNeeds)
+{
+	const std::string data = fLocal + "/share";
+	const std::string menu = data + "/kio/servicemenus/packlet-crushlet.desktop";
+	EXPECT_EQ(modeOf(menu), 0755u);
+	for (const Variant &variant : kVariants)
+		EXPECT_EQ(modeOf(data + "/nemo/actions/" + variant.nemo), 0644u) << variant.nemo;
+
+	const std::string text = scratch::readFile(menu);
+	ASSERT_EQ(::chmod(menu.c_str(), 0644), 0);
+	const Result integrated = local("--integrate");
+	EXPECT_EQ(integrated.status, 0) << integrated.out;
+	EXPECT_EQ(modeOf(menu), 0755u);
+	EXPECT_EQ(scratch::readFile(menu), text);
+	for (const Variant &variant : kVariants) {
+		EXPECT_EQ(modeOf(data + "/nautilus/scripts/" + variant.label), 0755u);
+		EXPECT_EQ(modeOf(fHome + "/.config/caja/scripts/" + variant.label), 0755u);
+	}
+}
+
 // The uninstall reads only the install's own manifest: no build folder, no manifest of the build.
 TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
 {
@@ -1058,7 +1164,7 @@ TEST_F(OwnInstall, UninstallTakesOutTheInstallAndTheMenusItStarts)
 	// folders for the user, which --integrate made and which stay empty.
 	const Result files = run({onPath("find"), fHome, "-type", "f"}, "/", {});
 	EXPECT_EQ(files.out, fLocal + "/share/applications/mine.desktop\n");
-	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc"})
+	for (const char *folder : {"bin", "lib", "share/kio", "share/nemo", "share/doc", "share/man"})
 		EXPECT_FALSE(scratch::exists(fLocal + "/" + folder)) << folder;
 	EXPECT_EQ(scratch::listFolder(fLocal), std::vector<std::string>{"share"});
 }
@@ -1158,6 +1264,222 @@ TEST_F(OwnInstall, IntegrateRefusesAHostItsMenusCannotStart)
 	}
 }
 
+// An install of its own for each case, outside HOME; the uninstall runs as the user who owns
+// it: as nobody, in folders that are nobody's, where the test runs as root.
+class Uninstall : public Installed
+{
+protected:
+	void SetUp() override
+	{
+		Installed::SetUp();
+		fOutside = fRoot + "/outside";
+		ASSERT_EQ(::mkdir(fOutside.c_str(), 0755), 0);
+		scratch::writeFile(fOutside + "/precious", "precious\n");
+	}
+
+	std::string install(const std::string &name)
+	{
+		const std::string prefix = fRoot + "/" + name;
+		const Result installed =
+		    run({CMAKE_COMMAND, "--install", BUILD_DIR, "--prefix", prefix}, "/", {});
+		EXPECT_EQ(installed.status, 0) << installed.out;
+		return prefix;
+	}
+
+	// Bounded in time, so that an uninstall that waits on a pipe fails the case (status 124)
+	// instead of holding it.
+	Result uninstall(const std::string &prefix)
+	{
+		return run({onPath("timeout"), "30", prefix + "/bin/tracker-host", "--uninstall"}, fRoot,
+		           settings());
+	}
+
+	Result uninstallAsOwner(const std::string &prefix)
+	{
+		if (::geteuid() == 0) {
+			EXPECT_TRUE(scratch::giveToNobody(fRoot)) << std::strerror(errno);
+		}
+		const std::string said = scratch::answerWithoutRights([&] {
+			const Result ran = uninstall(prefix);
+			return std::to_string(ran.status) + "\n" + ran.out;
+		});
+		Result result;
+		result.out = said;
+		if (said.rfind("child:", 0) != 0) {
+			result.status = std::stoi(said);
+			result.out = said.substr(said.find('\n') + 1);
+		}
+		return result;
+	}
+
+	// The uninstall of prefix refused, saying why after the host's name.
+	static void expectRefused(const Result &refused, const std::string &prefix,
+	                          const std::string &why)
+	{
+		EXPECT_EQ(refused.status, 1) << refused.out;
+		EXPECT_NE(refused.out.find("tracker-host: cannot uninstall " + prefix +
+		                           "/bin/tracker-host: " + why),
+		          std::string::npos)
+		    << refused.out;
+	}
+
+	static void appendLine(const std::string &file, const std::string &line)
+	{
+		std::ofstream(file, std::ios::app) << line << "\n";
+	}
+
+	std::string fOutside;
+};
+
+// A link where the install laid out a folder or a file is named and left, and what it leads to
+// is never touched; once the link is gone, the uninstall run again takes out the rest.
+TEST_F(Uninstall, LeavesWhatALinkLeadsToAndCanBeRunAgain)
+{
+	struct Case {
+		const char *what;
+		std::string link;   // inside the prefix
+		std::string target; // what the link leads to
+		bool inManifest;    // whether a line is added to the manifest for a file behind the link
+		std::string said;   // after "leaves PREFIX/"
+	};
+	const Case cases[] = {
+	    {"a folder of the install", "share/doc/packlet", fOutside, false,
+	     "share/doc/packlet/copyright: PREFIX/share/doc/packlet is a link, where the install made "
+	     "a folder"},
+	    {"a line added to the manifest", "lib/packlet/elsewhere", fOutside, true,
+	     "lib/packlet/elsewhere/precious: PREFIX/lib/packlet/elsewhere is a link, where the "
+	     "install made a folder"},
+	    {"a file of the install", "share/doc/packlet/copyright", fOutside + "/precious", false,
+	     "share/doc/packlet/copyright: it is a link, where the install laid out a file"},
+	};
+	int number = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string link = prefix + "/" + c.link;
+		ASSERT_EQ(run({"/bin/rm", "-rf", link}, "/", {}).status, 0);
+		scratch::makeLink(c.target, link);
+		if (c.inManifest)
+			appendLine(prefix + "/lib/packlet/install-manifest", "file " + c.link + "/precious");
+
+		const Result left = uninstallAsOwner(prefix);
+		EXPECT_EQ(left.status, 1) << left.out;
+		std::string said = "tracker-host: leaves " + prefix + "/" + c.said;
+		if (const size_t at = said.find("PREFIX"); at != std::string::npos)
+			said.replace(at, 6, prefix);
+		EXPECT_NE(left.out.find(said), std::string::npos) << left.out;
+		EXPECT_NE(left.out.find("keeps " + prefix + "/bin/tracker-host, its libraries and"),
+		          std::string::npos)
+		    << left.out;
+		EXPECT_EQ(scratch::linkTarget(link), c.target);
+		EXPECT_EQ(scratch::readFile(fOutside + "/precious"), "precious\n");
+
+		ASSERT_EQ(::unlink(link.c_str()), 0);
+		const Result again = uninstallAsOwner(prefix);
+		EXPECT_EQ(again.status, 0) << again.out;
+		EXPECT_EQ(everythingIn(prefix), std::vector<std::string>{}) << again.out;
+		EXPECT_EQ(scratch::listFolder(fOutside), std::vector<std::string>{"precious"});
+	}
+}
+
+// The manifest is read only when it is a regular file: a pipe would hold the uninstall for
+// ever, and a link could name another install's manifest. Nothing is removed.
+TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
+{
+	const std::string elsewhere = fOutside + "/manifest";
+	struct Case {
+		const char *what;
+		std::function<bool(const char *manifest)> plant; // in the manifest's place
+		const char *said;
+	};
+	const Case cases[] = {
+	    {"a named pipe", [](const char *m) { return ::unlink(m) == 0 && ::mkfifo(m, 0644) == 0; },
+	     "is not a regular file"},
+	    {"a folder", [](const char *m) { return ::unlink(m) == 0 && ::mkdir(m, 0755) == 0; },
+	     "is not a regular file"},
+	    {"a link to a manifest",
+	     [&](const char *m) {
+		     return ::rename(m, elsewhere.c_str()) == 0 && ::symlink(elsewhere.c_str(), m) == 0;
+	     },
+	     "is a link, which no install lays out"},
+	};
+	int number = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string manifest = prefix + "/lib/packlet/install-manifest";
+		ASSERT_TRUE(c.plant(manifest.c_str())) << std::strerror(errno);
+		const std::vector<std::string> before = everythingIn(prefix);
+
+		expectRefused(uninstallAsOwner(prefix), prefix, "the manifest " + manifest + " " + c.said);
+		EXPECT_EQ(everythingIn(prefix), before);
+	}
+}
+
+// What another user can change may lead anywhere by the time the uninstall reads it: a prefix, a
+// folder on the way or a manifest that every user can write stops the uninstall before it
+// removes anything.
+TEST_F(Uninstall, RefusesWhatEveryUserCanChange)
+{
+	const char *const paths[] = {"", "share/doc", "lib/packlet/install-manifest"};
+	int number = 0;
+	for (const std::string path : paths) {
+		SCOPED_TRACE("the prefix's " + path);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string changed = path.empty() ? prefix : prefix + "/" + path;
+		ASSERT_EQ(
+		    ::chmod(changed.c_str(), path.find("manifest") != std::string::npos ? 0666 : 0777), 0);
+		const std::vector<std::string> before = everythingIn(prefix);
+
+		expectRefused(uninstallAsOwner(prefix), prefix, changed + " can be changed by every user");
+		EXPECT_EQ(everythingIn(prefix), before);
+	}
+}
+
+// The superuser's uninstall of a prefix that another user can change acts on nothing: that user
+// could have led it to the superuser's own files.
+TEST_F(Uninstall, RootActsOnNothingAnotherUserCanChange)
+{
+	if (::geteuid() != 0)
+		GTEST_SKIP() << "needs the superuser, whose uninstall of another user's prefix it tests";
+	// The superuser's own add-ons, where a link of that user's leads.
+	const std::string own = fRoot + "/root's Tracker";
+	ASSERT_EQ(::mkdir(own.c_str(), 0700), 0);
+	scratch::writeFile(own + "/Packlet", "root's own add-on\n", 0600);
+	struct Case {
+		const char *what;
+		std::string changed; // given to nobody, inside the prefix
+		bool all;            // with all it holds
+	};
+	const Case cases[] = {
+	    {"the prefix", "", true},
+	    {"a folder on the way to the manifest", "lib/packlet", false},
+	    {"a folder on the way to the install's files", "share/doc/packlet", false},
+	    {"the manifest", "lib/packlet/install-manifest", false},
+	};
+	int number = 0;
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string prefix = install("prefix" + std::to_string(++number));
+		const std::string changed = c.changed.empty() ? prefix : prefix + "/" + c.changed;
+		const std::string addOns = prefix + "/lib/packlet/add-ons";
+		ASSERT_EQ(run({"/bin/rm", "-r", addOns}, "/", {}).status, 0);
+		ASSERT_EQ(::mkdir(addOns.c_str(), 0755), 0);
+		scratch::makeLink(own, addOns + "/Tracker");
+		appendLine(prefix + "/lib/packlet/install-manifest", "folder lib/packlet/add-ons/Tracker");
+		if (c.all)
+			ASSERT_TRUE(scratch::giveToNobody(changed)) << std::strerror(errno);
+		else
+			ASSERT_EQ(::lchown(changed.c_str(), 65534, 65534), 0);
+		const std::vector<std::string> before = everythingIn(prefix);
+
+		expectRefused(uninstall(prefix), prefix,
+		              changed + " can be changed by its owner nobody, not only by root");
+		EXPECT_EQ(everythingIn(prefix), before);
+		EXPECT_EQ(scratch::readFile(own + "/Packlet"), "root's own add-on\n");
+	}
+}
+
 // A prefix that no menu can carry is refused before the install lays anything out there, since
 // what a failed install leaves no manifest names and --uninstall could not take out.
 TEST_F(Installed, APrefixNoMenuCanCarryIsRefusedWithNothingLaidOut)
@@ -1223,11 +1545,17 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 			deb = std::string(BUILD_DIR) + "/" + name;
 	ASSERT_FALSE(deb.empty()) << built.out;
 
-	// Debian's checks: no error.
-	const Result checked = run({onPath("lintian"), deb}, "/", {});
+	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
+	// empty of needed libraries, a manual page for the host), and nothing about Dolphin's menu,
+	// which is executable on purpose.
+	const Result checked = run({onPath("lintian"), "--fail-on", "warning", deb}, "/", {});
+	EXPECT_EQ(checked.status, 0) << checked.out;
 	std::istringstream findings(checked.out);
-	for (std::string line; std::getline(findings, line);)
+	for (std::string line; std::getline(findings, line);) {
 		EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+		EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+		EXPECT_EQ(line.find("packlet-crushlet.desktop"), std::string::npos) << line;
+	}
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
 	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6",
@@ -1258,6 +1586,9 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	std::sort(laid.begin(), laid.end());
 	EXPECT_EQ(laid, packaged);
 
+	// Dolphin runs the menu from /usr as from a user's prefix: executable either way.
+	EXPECT_EQ(modeOf(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop"), 0755u);
+
 	// One version: the package's, its changelog's latest entry's, the host's and the images'
 	// (whose texts the run tests read) are all the project's.
 	EXPECT_EQ(run({onPath("dpkg-deb"), "--field", deb, "Version"}, "/", {}).out,
@@ -1269,6 +1600,36 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	    << changelog.out;
 	EXPECT_EQ(run({root + "/usr/bin/tracker-host", "--version"}, "/", {}).out,
 	          "tracker-host " PRODUCT_VERSION "\n");
+
+	// Built with Debian's default hardening: relocations read-only once done, and where there is
+	// code to guard, the stack protector and the C library's checked functions.
+	struct Hardened {
+		std::string path;
+		bool guarded; // calls __stack_chk_fail
+		bool checked; // calls a __*_chk function of the C library
+	};
+	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
+	                                  {"/usr/lib/packlet/libbe.so", true, true},
+	                                  {"/usr/lib/packlet/libroot.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
+		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
+	for (const deliverables::Deliverable &deliverable : deliverables::all())
+		hardened.push_back(
+		    {std::string("/usr/lib/packlet/add-ons/Tracker/") + deliverable.name, true, true});
+	for (const Hardened &file : hardened) {
+		SCOPED_TRACE(file.path);
+		EXPECT_NE(run({READELF, "-lW", root + file.path}, "/", {}).out.find("GNU_RELRO"),
+		          std::string::npos);
+		const std::string symbols =
+		    run({READELF, "--dyn-syms", "-W", root + file.path}, "/", {}).out;
+		if (file.guarded) {
+			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
+		}
+		if (file.checked) {
+			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
+		}
+	}
 
 	// Stripped images that keep their type.
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {

@@ -13,11 +13,16 @@ namespace
 const std::string kOurs = "\n  <action><unique-id>tracker-host:packlet</unique-id></action>";
 const std::string kOursCrlf = "\r\n  <action><unique-id>tracker-host:packlet</unique-id></action>";
 const std::string kMine = "<action><unique-id>1-2</unique-id><name>Mine</name></action>";
+// The notes that let a changed file come back as it was.
+const std::string kOpenedNote =
+    "<!-- tracker-host opened this empty list for its actions; it closes it when they go. -->";
+const std::string kBlankNote =
+    "<!-- tracker-host wrote its actions into a blank file; it is blank again when they go. -->";
 
 struct MergeCase : cases::Named {
 	std::string before;
 	std::string merged;   // with ours; empty: the file is refused
-	std::string unmerged; // ours taken out of merged again
+	std::string unmerged; // ours taken out of merged again: the user's bytes, whole
 };
 
 class ThunarMerge : public ::testing::TestWithParam<MergeCase>
@@ -64,10 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "tracker-host:packlet</unique-id></action>]]></description></action></actions>",
                   "<actions><action><unique-id>7</unique-id><description><![CDATA[<unique-id>"
                   "tracker-host:packlet</unique-id></action>]]></description></action>" +
-                      kOurs + "\n</actions>",
+                      kOurs + "</actions>",
                   "<actions><action><unique-id>7</unique-id><description><![CDATA[<unique-id>"
-                  "tracker-host:packlet</unique-id></action>]]></description></action>\n"
-                  "</actions>"},
+                  "tracker-host:packlet</unique-id></action>]]></description></action></actions>"},
         MergeCase{"ourIdInAnotherElement",
                   "<actions><action><name>tracker-host:packlet</name><x><unique-id>tracker-host:"
                   "y</unique-id></x></action>\n</actions>",
@@ -94,15 +98,28 @@ INSTANTIATE_TEST_SUITE_P(
                       kMine + kOursCrlf + "\r\n</actions>\r\n",
                   "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<actions>\r\n" +
                       kMine + "\r\n</actions>\r\n"},
-        MergeCase{"emptyFile", "",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>" + kOurs +
-                      "\n</actions>\n",
-                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n</actions>\n"},
-        MergeCase{"emptyElement", "<actions/>\n", "<actions>" + kOurs + "\n</actions>\n",
-                  "<actions>\n</actions>\n"},
+        MergeCase{"endsRightAfterTheLastAction", "<actions>\n" + kMine + "</actions>",
+                  "<actions>\n" + kMine + kOurs + "</actions>",
+                  "<actions>\n" + kMine + "</actions>"},
+        MergeCase{"crlfEndingRightAfterTheLastAction", "<actions>\r\n" + kMine + "</actions>\r\n",
+                  "<actions>\r\n" + kMine + kOursCrlf + "</actions>\r\n",
+                  "<actions>\r\n" + kMine + "</actions>\r\n"},
+        // Blank space before the first markup is well-formed where no declaration stands.
+        MergeCase{"emptyFile", "", kBlankNote + "\n<actions>" + kOurs + "\n</actions>\n", ""},
+        MergeCase{"blankFile", " \n\t",
+                  " \n\t" + kBlankNote + "\n<actions>" + kOurs + "\n</actions>\n", " \n\t"},
+        MergeCase{"blankCrlfFile", "\r\n",
+                  "\r\n" + kBlankNote + "\r\n<actions>" + kOursCrlf + "\r\n</actions>\r\n", "\r\n"},
+        MergeCase{"emptyElement", "<actions/>\n",
+                  "<actions>" + kOpenedNote + kOurs + "\n</actions>\n", "<actions/>\n"},
         MergeCase{"emptyElementWithAttributes", "<actions a=\"x/y\" />",
-                  "<actions a=\"x/y\" >" + kOurs + "\n</actions>",
-                  "<actions a=\"x/y\" >\n</actions>"},
+                  "<actions a=\"x/y\" >" + kOpenedNote + kOurs + "\n</actions>",
+                  "<actions a=\"x/y\" />"},
+        MergeCase{"emptyElementWithCrlf", "<actions/>\r\n",
+                  "<actions>" + kOpenedNote + kOursCrlf + "\r\n</actions>\r\n", "<actions/>\r\n"},
+        // The user's own empty list, not one opened for ours, stays open.
+        MergeCase{"emptyListOfTheUser", "<actions></actions>", "<actions>" + kOurs + "</actions>",
+                  "<actions></actions>"},
         MergeCase{"mismatchedClosingTag", "<actions><action><name>x</nmae></action></actions>", "",
                   ""},
         MergeCase{"cutOff", "<actions><action><name>cut off", "", ""},

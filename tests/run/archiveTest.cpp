@@ -668,6 +668,8 @@ TEST_P(PlantedEntry, StaysAsItWasAndTheRunNeverSucceedsWithoutTheArchive)
 {
 	const Moment moment = std::get<0>(GetParam());
 	const Planted kind = std::get<1>(GetParam()).planted;
+	if (kind == Device && geteuid() != 0)
+		GTEST_SKIP() << "needs the superuser, who alone makes a device node";
 	scratch::Folder outside;
 	fTarget = outside / ("target" + archiveSuffix());
 	const std::string planted = at("notes" + archiveSuffix());
@@ -961,6 +963,8 @@ TEST_P(FailedArchive, LeavesNoZipAndKeepsWhatTarAndGzipWrote)
 	std::string content = "notes";
 	if (cause == FileSystemFull) {
 		folder = at("small");
+		if (geteuid() != 0)
+			GTEST_SKIP() << "needs the superuser, who alone mounts the small file system it fills";
 		scratch::makeFolder(folder);
 		if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") != 0)
 			GTEST_SKIP() << "cannot mount a small file system here";

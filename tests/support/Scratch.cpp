@@ -88,6 +88,16 @@ std::string answerWithoutRights(const std::function<std::string()> &body)
 	return answer;
 }
 
+bool giveToNobody(const std::string &path)
+{
+	return nftw(
+	           path.c_str(),
+	           [](const char *entry, const struct stat *, int, struct FTW *) {
+		           return lchown(entry, 65534, 65534);
+	           },
+	           16, FTW_PHYS) == 0;
+}
+
 int runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
                std::string *output)
 {

@@ -171,6 +171,10 @@ std::string readAll(int fd);
 // starts with "child:" when the child could not run it.
 std::string answerWithoutRights(const std::function<std::string()> &body);
 
+// Gives path and all it holds, links as links, to nobody, whom answerWithoutRights becomes;
+// false with errno set when it cannot (only the superuser can).
+bool giveToNobody(const std::string &path);
+
 // The member names of a zip archive from its central directory, byte for byte.
 std::vector<std::string> zipMembers(const std::string &path);
 // The member names of a gzip-compressed tar archive from its headers, byte for byte

@@ -1,0 +1,406 @@
+// The host's options in one table: getopt's table, the help text, the manual page and whether an
+// option shapes a run are all read from it.
+#include "Options.h"
+#include "Report.h"
+
+#include <InterfaceDefs.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <getopt.h>
+
+namespace host
+{
+
+extern const char kSynopsis[] =
+    "usage: tracker-host [OPTION...] ADDON FOLDER [ENTRY...]\n"
+    "       tracker-host [OPTION...] --files ADDON [PATH...]\n"
+    "       tracker-host --list | --integrate | --unintegrate | --uninstall\n"
+    "       tracker-host --help | --version\n";
+
+namespace
+{
+
+// What the program does, in paragraphs; the first sentence says it for a user.
+const char *const kAbout[] = {
+    "Makes an archive of each file or folder you select, beside it and under a name that\n"
+    "replaces nothing, by running a Tracker add-on on the selection as a file manager would:\n"
+    "Packlet makes zip archives, Crushlet gzip-compressed tar archives. ADDON is a path (with a\n"
+    "slash), or the name of an installed add-on: the user's Tracker add-ons folder\n"
+    "($HOME/config/add-ons/Tracker) first, then the add-ons installed with the host.",
+
+    "FOLDER is the launch folder and each ENTRY is relative to it unless absolute. With --files,\n"
+    "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
+    "holds it: the add-on runs once per folder, in the order the folders first appear, as a file\n"
+    "manager starts it from each folder window. An entry or path that is missing or cannot be\n"
+    "read is named on the standard error and left out. Options may stand anywhere before \"--\";\n"
+    "after it every argument is an add-on, a folder or a path, even one that begins with \"-\".\n"
+    "An option's value follows it as the next argument or after \"=\" (--display=none).",
+};
+
+const char kStopping[] =
+    "Ctrl-C (SIGINT), SIGTERM or SIGHUP ends a run: the archiver at work ends, no\n"
+    "later entry starts, the window closes and the host exits with 128 + the signal's number\n"
+    "(130 for Ctrl-C). A Packlet archive left half written is removed; Crushlet keeps what it\n"
+    "had written, as on any failure.";
+
+struct ExitStatus {
+	const char *status;
+	const char *meaning;
+};
+
+const ExitStatus kExitStatuses[] = {
+    {"0", "all went well: every run ended without an alert"},
+    {"1", "the add-on cannot be loaded or run, the journal cannot be opened, or the menus\n"
+          "cannot all be written or taken out"},
+    {"2", "a usage error: the command is mistyped"},
+    {"3", "a run showed an alert (an entry failed, or the add-on refused the launch), or an\n"
+          "entry or path could not be handed over"},
+    {"128 + N", "signal N ended the run"},
+};
+
+bool parseInt(const char *text, long low, long high, long *value)
+{
+	errno = 0;
+	char *end = nullptr;
+	const long parsed = std::strtol(text, &end, 10);
+	if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high)
+		return false;
+	*value = parsed;
+	return true;
+}
+
+bool parseScreen(const char *text, int32 *width, int32 *height)
+{
+	const char *x = std::strchr(text, 'x');
+	if (x == nullptr)
+		return false;
+	const std::string w(text, x);
+	long wide = 0;
+	long high = 0;
+	if (!parseInt(w.c_str(), 1, 1 << 16, &wide) || !parseInt(x + 1, 1, 1 << 16, &high))
+		return false;
+	*width = static_cast<int32>(wide);
+	*height = static_cast<int32>(high);
+	return true;
+}
+
+// Where an option's help stands, and what it does to the command.
+enum Section { kGeneral, kSettings };
+enum Kind {
+	kRun,  // shapes a run, and so goes with no other mode
+	kMode, // a mode of its own, which goes alone
+	kTells // prints something and ends
+};
+
+struct Option {
+	char letter;           // the short form, or 0
+	const char *name;      // the long form, without "--"
+	int argument;          // getopt's no_argument or required_argument
+	const char *valueName; // what the help shows after the name, or nullptr
+	Section section;
+	Kind kind;
+	const char *help; // its lines, wrapped as the help shows them
+	const char *need; // what a wrong or missing value needs, for a value's option
+	// Takes the option into command; false when its value is wrong.
+	bool (*take)(Command &command, const char *value);
+};
+
+bool noAction(Command &, const char *)
+{
+	return true;
+}
+
+void printHelp();
+void printVersion();
+
+const Option kOptions[] = {
+    {0, "files", no_argument, nullptr, kGeneral, kRun,
+     "the arguments after ADDON are paths, each selected in its folder", nullptr,
+     [](Command &c, const char *) { return c.files = true; }},
+    {0, "shift", no_argument, nullptr, kGeneral, kRun,
+     "as if Shift were held: the date comes first (2026-12-22.notes.zip)", nullptr,
+     [](Command &c, const char *) {
+	     c.keys |= B_SHIFT_KEY;
+	     return true;
+     }},
+    {0, "control", no_argument, nullptr, kGeneral, kRun,
+     "as if Control were held: the date comes last (notes_22122026.zip);\n"
+     "with --shift as well, the date comes last alone",
+     nullptr,
+     [](Command &c, const char *) {
+	     c.keys |= B_CONTROL_KEY;
+	     return true;
+     }},
+    {0, "display", required_argument, "KIND", kGeneral, kRun,
+     "where windows and alerts are shown: x11, terminal or none\n"
+     "(default: BE_DISPLAY, else the X display if one answers, else the\n"
+     "terminal if the standard error is one, else none)",
+     "--display needs x11, terminal or none",
+     [](Command &c, const char *value) {
+	     if (std::strcmp(value, "x11") != 0 && std::strcmp(value, "terminal") != 0 &&
+	         std::strcmp(value, "none") != 0)
+		     return false;
+	     c.display = value;
+	     return true;
+     }},
+    {0, "list", no_argument, nullptr, kGeneral, kMode,
+     "lists the installed add-ons and where each lies", nullptr, noAction},
+    {0, "integrate", no_argument, nullptr, kGeneral, kMode,
+     "adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
+     "Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)",
+     nullptr, noAction},
+    {0, "unintegrate", no_argument, nullptr, kGeneral, kMode,
+     "takes out what --integrate added, and nothing else", nullptr, noAction},
+    {0, "uninstall", no_argument, nullptr, kGeneral, kMode,
+     "removes the install this host belongs to (not a package's, not a\n"
+     "build folder's)",
+     nullptr, noAction},
+    {'h', "help", no_argument, nullptr, kGeneral, kTells, "prints this text", nullptr,
+     [](Command &, const char *) {
+	     printHelp();
+	     return true;
+     }},
+    {0, "version", no_argument, nullptr, kGeneral, kTells, "prints the host's version", nullptr,
+     [](Command &, const char *) {
+	     printVersion();
+	     return true;
+     }},
+    {0, "answer", required_argument, "N", kSettings, kRun,
+     "the next alert is answered with button N (repeatable, in order)",
+     "--answer needs a button index 0, 1 or 2",
+     [](Command &c, const char *value) {
+	     long index = 0;
+	     if (!parseInt(value, 0, 2, &index))
+		     return false;
+	     c.answers.push_back(static_cast<int32>(index));
+	     return true;
+     }},
+    {0, "journal", required_argument, "FILE", kSettings, kRun,
+     "appends what the windows and alerts show to FILE, one JSON object\n"
+     "a line",
+     "--journal needs a file",
+     [](Command &c, const char *value) {
+	     if (value[0] == '\0')
+		     return false;
+	     c.journal = value;
+	     return true;
+     }},
+    {0, "screen", required_argument, "WxH", kSettings, kRun,
+     "the main screen's size (default: the X display's, else 1024x768)",
+     "--screen needs a size WxH, for example 1024x768",
+     [](Command &c, const char *value) {
+	     return c.screenGiven = parseScreen(value, &c.screenWidth, &c.screenHeight);
+     }},
+    {0, "power-off", no_argument, nullptr, kSettings, kRun, "the machine reports itself off",
+     nullptr, [](Command &c, const char *) { return c.powerOff = true; }},
+    {0, "system-menus", no_argument, "DATAFOLDER HOST", kSettings, kMode,
+     "writes the menus that file managers read from a system data folder\n"
+     "into DATAFOLDER, starting HOST (the install does this)",
+     nullptr, noAction},
+};
+
+const size_t kOptionCount = sizeof kOptions / sizeof kOptions[0];
+// getopt reports a long option by its row, past every short option's letter.
+const int kFirstRow = 256;
+
+const char *const kSectionTitles[] = {"Options:", "Settings for tests and scripts:"};
+
+// "-h, --help", "--display KIND": how the help and the manual name an option.
+std::string label(const Option &option)
+{
+	std::string text;
+	if (option.letter != 0)
+		text = std::string("-") + option.letter + ", ";
+	text += std::string("--") + option.name;
+	if (option.valueName != nullptr)
+		text += std::string(" ") + option.valueName;
+	return text;
+}
+
+// Each line after the first indented by indent.
+std::string indentedRest(const char *text, const std::string &indent)
+{
+	std::string out;
+	for (const char *p = text; *p != '\0'; p++) {
+		out += *p;
+		if (*p == '\n')
+			out += indent;
+	}
+	return out;
+}
+
+// A table of the help: labels in a column of width, the text beside them (or under them, for
+// a label too wide to leave two blanks).
+std::string column(const std::string &label, const char *text, size_t width)
+{
+	const std::string indent(2 + width, ' ');
+	std::string out = "  " + label;
+	if (label.size() + 2 <= width)
+		out += std::string(width - label.size(), ' ');
+	else
+		out += "\n" + indent;
+	return out + indentedRest(text, indent) + "\n";
+}
+
+void printHelp()
+{
+	std::fputs(helpText().c_str(), stdout);
+	std::exit(0);
+}
+
+void printVersion()
+{
+	std::printf("%s %s\n", kProgram, TRACKER_HOST_VERSION);
+	std::exit(0);
+}
+
+// Text for the man macros: a backslash written out, a minus that starts an option or a number
+// kept from becoming a hyphen, and no line that begins with a request's dot or quote.
+std::string roff(const char *text)
+{
+	std::string out;
+	bool lineStart = true;
+	for (const char *p = text; *p != '\0'; p++) {
+		const char c = *p;
+		if (lineStart && (c == '.' || c == '\''))
+			out += "\\&";
+		lineStart = c == '\n';
+		if (c == '\\')
+			out += "\\e";
+		else if (c == '-' && !(p > text && std::isalpha(static_cast<unsigned char>(p[-1])) &&
+		                       std::isalpha(static_cast<unsigned char>(p[1]))))
+			out += "\\-";
+		else
+			out += c;
+	}
+	return out;
+}
+
+} // namespace
+
+std::string helpText()
+{
+	std::string text = kSynopsis;
+	for (const char *paragraph : kAbout)
+		text += std::string("\n") + paragraph + "\n";
+	for (Section section : {kGeneral, kSettings}) {
+		text += std::string("\n") + kSectionTitles[section] + "\n";
+		for (const Option &option : kOptions)
+			if (option.section == section)
+				text += column(label(option), option.help, 20);
+	}
+	text += std::string("\nStopping: ") + kStopping + "\n\nExit status:\n";
+	for (const ExitStatus &status : kExitStatuses)
+		text += column(status.status, status.meaning, 9);
+	return text;
+}
+
+std::string manualPage()
+{
+	std::string page = std::string(".TH TRACKER-HOST 1 \"\" \"tracker-host ") +
+	                   TRACKER_HOST_VERSION +
+	                   "\" \"User Commands\"\n"
+	                   ".SH NAME\n"
+	                   "tracker-host \\- archive each selected file or folder beside itself\n"
+	                   ".SH SYNOPSIS\n"
+	                   ".nf\n";
+	// The synopsis without its "usage: " and the blanks that line its forms up.
+	const std::string synopsis = kSynopsis;
+	for (size_t start = 0; start < synopsis.size();) {
+		const size_t end = synopsis.find('\n', start);
+		std::string line = synopsis.substr(start, end - start);
+		const size_t name = line.find("tracker-host");
+		page += roff(line.substr(name).c_str()) + "\n";
+		start = end + 1;
+	}
+	page += ".fi\n.SH DESCRIPTION\n";
+	for (size_t i = 0; i < sizeof kAbout / sizeof kAbout[0]; i++)
+		page += (i > 0 ? ".PP\n" : "") + roff(kAbout[i]) + "\n";
+	const char *const headings[] = {".SH OPTIONS\n", ".SS \"Settings for tests and scripts\"\n"};
+	for (Section section : {kGeneral, kSettings}) {
+		page += headings[section];
+		for (const Option &option : kOptions) {
+			if (option.section != section)
+				continue;
+			std::string name = roff(label(option).c_str());
+			if (option.valueName != nullptr) {
+				const size_t value = name.rfind(std::string(" ") + roff(option.valueName));
+				name =
+				    "\\fB" + name.substr(0, value) + "\\fR \\fI" + name.substr(value + 1) + "\\fR";
+			} else {
+				name = "\\fB" + name + "\\fR";
+			}
+			page += ".TP\n" + name + "\n" + roff(option.help) + "\n";
+		}
+	}
+	page += ".SH STOPPING\n" + roff(kStopping) + "\n.SH \"EXIT STATUS\"\n";
+	for (const ExitStatus &status : kExitStatuses)
+		page += std::string(".TP\n") + roff(status.status) + "\n" + roff(status.meaning) + "\n";
+	return page;
+}
+
+// Options may stand anywhere before "--", with their values as the next argument or after "=";
+// getopt_long gives the GNU tools' reading of that.
+Command parse(int argc, char **argv)
+{
+	std::vector<option> longOptions;
+	std::string shortOptions = ":";
+	for (size_t row = 0; row < kOptionCount; row++) {
+		const Option &o = kOptions[row];
+		longOptions.push_back({o.name, o.argument, nullptr, kFirstRow + static_cast<int>(row)});
+		if (o.letter != 0)
+			shortOptions += o.letter;
+	}
+	longOptions.push_back({nullptr, 0, nullptr, 0});
+
+	// The row of a long option's id or of a short option's letter; nullptr for none.
+	const auto rowOf = [](int id) -> const Option * {
+		if (id >= kFirstRow && id < kFirstRow + static_cast<int>(kOptionCount))
+			return &kOptions[id - kFirstRow];
+		for (const Option &o : kOptions)
+			if (o.letter != 0 && o.letter == id)
+				return &o;
+		return nullptr;
+	};
+
+	Command command;
+	opterr = 0;
+	int id = 0;
+	while ((id = getopt_long(argc, argv, shortOptions.c_str(), longOptions.data(), nullptr)) !=
+	       -1) {
+		const char *given = argv[optind - 1];
+		const Option *row = rowOf(id);
+		if (id == ':') {
+			const Option *missing = rowOf(optopt);
+			usageError("%s", missing != nullptr && missing->need != nullptr
+			                     ? missing->need
+			                     : "an option needs a value");
+		}
+		if (row ==
+		    nullptr) { // '?': unknown, ambiguous, or a value given to an option that takes none
+			if (optopt != 0 && std::strncmp(given, "--", 2) == 0)
+				usageError("%.*s takes no value", static_cast<int>(std::strcspn(given, "=")),
+				           given);
+			if (optopt != 0)
+				usageError("unknown option -%c", optopt);
+			usageError("unknown option %s", given);
+		}
+		if (row->kind == kMode) {
+			if (!command.mode.empty())
+				usageError("%s and %s go alone", command.mode.c_str(), given);
+			command.mode = std::string("--") + row->name;
+		}
+		if (!row->take(command, optarg))
+			usageError("%s", row->need);
+		if (row->kind == kRun)
+			command.runOptions++;
+	}
+	command.operands.assign(argv + optind, argv + argc);
+	return command;
+}
+
+} // namespace host
