@@ -8,12 +8,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <stdlib.h>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/eventfd.h>
 #include <thread>
 #include <unistd.h>
