@@ -179,6 +179,19 @@ G_DEFINE_TYPE_WITH_CODE(BeWidget, be_widget, be_node_get_type(),
 static void be_widget_init(BeWidget *) {}
 static void be_widget_class_init(BeWidgetClass *) {}
 
+// A kind of view that adds one ATK interface to a widget's, and nothing to its instances.
+#define BE_WIDGET_TYPE(Name, name, interface, init)                                                \
+	struct Name {                                                                                  \
+		BeWidget parent;                                                                           \
+	};                                                                                             \
+	struct Name##Class {                                                                           \
+		BeWidgetClass parent;                                                                      \
+	};                                                                                             \
+	G_DEFINE_TYPE_WITH_CODE(Name, name, be_widget_get_type(),                                      \
+	                        G_IMPLEMENT_INTERFACE(interface, init))                                \
+	static void name##_init(Name *) {}                                                             \
+	static void name##_class_init(Name##Class *) {}
+
 // The text of a label or a field, in characters of UTF-8.
 namespace
 {
@@ -292,19 +305,8 @@ static void be_text_text_init(AtkTextIface *iface)
 	iface->get_text_at_offset = be_text_get_text_at_offset;
 }
 
-struct BeText {
-	BeWidget parent;
-};
-struct BeTextClass {
-	BeWidgetClass parent;
-};
-
 // A label or a field: text that a reader reads.
-G_DEFINE_TYPE_WITH_CODE(BeText, be_text, be_widget_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, be_text_text_init))
-
-static void be_text_init(BeText *) {}
-static void be_text_class_init(BeTextClass *) {}
+BE_WIDGET_TYPE(BeText, be_text, ATK_TYPE_TEXT, be_text_text_init)
 
 static void be_bar_get_current_value(AtkValue *value, GValue *out)
 {
@@ -353,19 +355,8 @@ static void be_bar_value_init(AtkValueIface *iface)
 	iface->get_increment = be_bar_get_increment;
 }
 
-struct BeBar {
-	BeWidget parent;
-};
-struct BeBarClass {
-	BeWidgetClass parent;
-};
-
 // A progress bar: a value that a reader cannot change.
-G_DEFINE_TYPE_WITH_CODE(BeBar, be_bar, be_widget_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_VALUE, be_bar_value_init))
-
-static void be_bar_init(BeBar *) {}
-static void be_bar_class_init(BeBarClass *) {}
+BE_WIDGET_TYPE(BeBar, be_bar, ATK_TYPE_VALUE, be_bar_value_init)
 
 static gint be_button_get_n_actions(AtkAction *)
 {
@@ -410,35 +401,13 @@ static void be_button_action_init(AtkActionIface *iface)
 	iface->do_action = be_button_do_action;
 }
 
-struct BeButton {
-	BeWidget parent;
-};
-struct BeButtonClass {
-	BeWidgetClass parent;
-};
-
 // A push button of an alert, clicked through its one action.
-G_DEFINE_TYPE_WITH_CODE(BeButton, be_button, be_widget_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, be_button_action_init))
-
-static void be_button_init(BeButton *) {}
-static void be_button_class_init(BeButtonClass *) {}
+BE_WIDGET_TYPE(BeButton, be_button, ATK_TYPE_ACTION, be_button_action_init)
 
 static void be_window_window_init(AtkWindowIface *) {}
 
-struct BeWindow {
-	BeWidget parent;
-};
-struct BeWindowClass {
-	BeWidgetClass parent;
-};
-
 // A frame or an alert: a window, which announces its creation, activation and end.
-G_DEFINE_TYPE_WITH_CODE(BeWindow, be_window, be_widget_get_type(),
-                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, be_window_window_init))
-
-static void be_window_init(BeWindow *) {}
-static void be_window_class_init(BeWindowClass *) {}
+BE_WIDGET_TYPE(BeWindow, be_window, ATK_TYPE_WINDOW, be_window_window_init)
 
 namespace
 {

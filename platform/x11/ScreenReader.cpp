@@ -10,6 +10,7 @@
 // given up when the bus is slow: libdbus waits for a bus's greeting for as long as it takes.
 #include "ScreenReader.h"
 
+#include "Display.h"
 #include "Terminal.h"
 #include "WindowManager.h"
 
@@ -250,18 +251,10 @@ bool wanted(Display *display)
 	return display_names_bus(display);
 }
 
-// The accessibility module lies beside this one.
+// The accessibility module lies beside the kit, as this one does.
 be_standin::AccessibleApplication *load()
 {
-	Dl_info self;
-	std::string path = "libbe_atk.so";
-	if (dladdr(reinterpret_cast<void *>(&be_standin::screen_reader), &self) != 0 &&
-	    self.dli_fname != NULL) {
-		const std::string library = self.dli_fname;
-		const size_t slash = library.rfind('/');
-		if (slash != std::string::npos)
-			path = library.substr(0, slash + 1) + path;
-	}
+	const std::string path = be_standin::module_path("libbe_atk.so");
 	void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	be_standin::AccessibleApplication *(*entry)(const char *) = NULL;
 	if (module != NULL)
