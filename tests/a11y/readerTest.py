@@ -506,6 +506,9 @@ class LossEndsNothing(unittest.TestCase):
         self.addCleanup(run.end)
         eventually(lambda: run.starts() == 1, "the first entry")
         eventually(lambda: all(m in run.maps() for m in MODULES), "the bridge loaded")
+        eventually(lambda: '"%s Status"' % PRODUCT in subprocess.run(
+            ["xwininfo", "-display", self.x.name, "-root", "-tree"], capture_output=True,
+            text=True, timeout=DEADLINE).stdout, "the status window on the X server")
         return run
 
     def test_the_accessibility_bus_going_away(self):
