@@ -301,10 +301,14 @@ class Reader:
         return None
 
     def window(self, application, role, name=None):
-        for window in application:
-            if window is not None and window.getRoleName() == role and \
-                    (name is None or window.name == name):
-                return window
+        """None too once the application has ended."""
+        try:
+            for window in application:
+                if window is not None and window.getRoleName() == role and \
+                        (name is None or window.name == name):
+                    return window
+        except self.GLib.GError:
+            pass
         return None
 
     @staticmethod
