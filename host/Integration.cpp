@@ -44,7 +44,7 @@ std::vector<MenuFile> menuFiles(const FileManager &manager, const std::string &f
 	return files;
 }
 
-std::string folderOf(const FileManager &manager, const UserFolders &folders)
+std::string userFolderOf(const FileManager &manager, const UserFolders &folders)
 {
 	return (manager.base == Base::data ? folders.data : folders.config) + "/" + manager.folder;
 }
@@ -120,7 +120,7 @@ bool integrate(const std::string &host)
 	bool done = true;
 	std::vector<std::string> made;
 	for (const FileManager &manager : fileManagers())
-		done &= writeMenus(manager, folderOf(manager, folders), host, kOurMark, &made);
+		done &= writeMenus(manager, userFolderOf(manager, folders), host, kOurMark, &made);
 	return recordMadeFolders(folders.data, made) && done;
 }
 
@@ -131,7 +131,7 @@ bool unintegrate()
 		return false;
 	bool done = true;
 	for (const FileManager &manager : fileManagers())
-		done &= removeMenus(manager, folderOf(manager, folders));
+		done &= removeMenus(manager, userFolderOf(manager, folders));
 	return removeMadeFolders(folders.data) && done;
 }
 
@@ -143,7 +143,8 @@ bool startsUserMenus(const std::string &host, bool *starts)
 	*starts = true;
 	for (const FileManager &manager : fileManagers()) {
 		const std::string start = manager.quoting.inFile(manager.quoting.word(host) + " ");
-		for (const MenuFile &file : menuFiles(manager, folderOf(manager, folders), host, kOurMark))
+		for (const MenuFile &file :
+		     menuFiles(manager, userFolderOf(manager, folders), host, kOurMark))
 			if ((manager.layout == Layout::merged || isOurs(file.path)) && holds(file.path, start))
 				return true;
 	}

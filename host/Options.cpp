@@ -3,10 +3,10 @@
 #include "Options.h"
 #include "Report.h"
 
+#include <Decimal.h>
 #include <InterfaceDefs.h>
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,17 +62,6 @@ const ExitStatus kExitStatuses[] = {
     {"128 + N", "signal N ended the run"},
 };
 
-bool parseInt(const char *text, long low, long high, long *value)
-{
-	errno = 0;
-	char *end = nullptr;
-	const long parsed = std::strtol(text, &end, 10);
-	if (errno != 0 || end == text || *end != '\0' || parsed < low || parsed > high)
-		return false;
-	*value = parsed;
-	return true;
-}
-
 bool parseScreen(const char *text, int32 *width, int32 *height)
 {
 	const char *x = std::strchr(text, 'x');
@@ -81,7 +70,8 @@ bool parseScreen(const char *text, int32 *width, int32 *height)
 	const std::string w(text, x);
 	long wide = 0;
 	long high = 0;
-	if (!parseInt(w.c_str(), 1, 1 << 16, &wide) || !parseInt(x + 1, 1, 1 << 16, &high))
+	if (!be_standin::read_decimal(w.c_str(), 1, 1 << 16, wide) ||
+	    !be_standin::read_decimal(x + 1, 1, 1 << 16, high))
 		return false;
 	*width = static_cast<int32>(wide);
 	*height = static_cast<int32>(high);
@@ -174,7 +164,7 @@ const Option kOptions[] = {
      "--answer needs a button index 0, 1 or 2",
      [](Command &c, const char *value) {
 	     long index = 0;
-	     if (!parseInt(value, 0, 2, &index))
+	     if (!be_standin::read_decimal(value, 0, 2, index))
 		     return false;
 	     c.answers.push_back(static_cast<int32>(index));
 	     return true;

@@ -33,7 +33,8 @@ using namespace host;
 namespace
 {
 
-bool isFile(const std::string &path)
+// A regular file, or a link that leads to one: what an add-on image can be.
+bool isRegularFile(const std::string &path)
 {
 	struct stat info;
 	return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -51,7 +52,7 @@ std::vector<std::string> addOnsIn(const std::string &folder)
 	}
 	while (const dirent *entry = ::readdir(dir)) {
 		const std::string name = entry->d_name;
-		if (name != "." && name != ".." && isFile(folder + "/" + name))
+		if (name != "." && name != ".." && isRegularFile(folder + "/" + name))
 			names.push_back(name);
 	}
 	::closedir(dir);
@@ -83,7 +84,7 @@ std::string addOnPath(const std::string &addOn)
 	const std::string user = userAddOnsFolder();
 	const std::string installed = installedAddOnsFolder();
 	for (const std::string &folder : {user, installed})
-		if (isFile(folder + "/" + addOn))
+		if (isRegularFile(folder + "/" + addOn))
 			return folder + "/" + addOn;
 	die(1, "no add-on %s is installed in %s nor in %s (give a path, such as ./%s, for another)",
 	    addOn.c_str(), user.c_str(), installed.c_str(), addOn.c_str());

@@ -58,7 +58,8 @@ struct Manifest {
 	std::vector<std::string> folders; // that the install made, relative to the prefix
 };
 
-bool isFile(const std::string &path)
+// Whether anything but a folder lies at path; a link is taken as itself, not followed.
+bool isNonFolder(const std::string &path)
 {
 	struct stat info;
 	return ::lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
@@ -374,14 +375,14 @@ size_t depth(const std::string &path)
 bool uninstall(const std::string &host)
 {
 	const std::string bin = folderOf(host);
-	if (isFile(bin + "/CMakeCache.txt"))
+	if (isNonFolder(bin + "/CMakeCache.txt"))
 		die(1,
 		    "cannot uninstall %s: it belongs to the build folder %s, which is no install; remove "
 		    "that folder to take it out",
 		    host.c_str(), bin.c_str());
 	const Prefix prefix(host, folderOf(bin));
 	const std::string packaged = prefix.pathOf(kPackagedMarker);
-	if (isFile(packaged))
+	if (isNonFolder(packaged))
 		die(1,
 		    "cannot uninstall %s: it belongs to a package (%s says so); remove it with the "
 		    "package manager, as in: apt remove packlet",

@@ -6,10 +6,10 @@
 #include <Message.h>
 #include <PlatformTesting.h>
 
-#include <StopRequest.h>
-
-#include <chrono>
+#include <errno.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace
 {
@@ -88,6 +88,8 @@ thread_id BLooper::Run()
 	Guard guard(p->mutex);
 	if (p->thread >= 0)
 		return B_ALREADY_RUNNING;
+	if (!p->makeWake())
+		return B_NO_MORE_FDS;
 	thread_id thread =
 	    spawn_thread(_LoopEntry, Name() != NULL ? Name() : "looper", B_NORMAL_PRIORITY, this);
 	if (thread < 0)
@@ -114,38 +116,57 @@ void BLooper::_Loop()
 	be_looper_private *p = fPrivate;
 	const thread_id me = p->thread;
 	Guard guard(p->mutex);
-	bool stopSeen = false;
+	std::vector<struct pollfd> waits;
+	std::vector<int> readable;
 	for (;;) {
-		const auto due_now = [&] {
-			return p->quitting || p->task || !p->messages.empty() || (p->dirty && p->draw);
-		};
-		if (p->waitFd >= 0 && p->wakeFd >= 0 && !due_now()) {
-			// Asleep on the queue and the descriptor together: an idle window costs nothing.
-			struct pollfd waits[3] = {{p->wakeFd, POLLIN, 0},
-			                          {p->waitFd, POLLIN, 0},
-			                          {stopSeen ? -1 : be_standin::stop_descriptor(), POLLIN, 0}};
-			guard.unlock();
-			const int woken = poll(waits, 3, -1);
-			guard.lock();
-			eventfd_t count;
-			eventfd_read(p->wakeFd, &count);
-			if (woken > 0 && (waits[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
-				p->dirty = true;
-			// A stop is the run's to act on; the window only stops watching for it.
-			if (woken > 0 && (waits[2].revents & POLLIN) != 0)
-				stopSeen = true;
-			continue;
-		}
-		p->wake.wait(guard, due_now);
-		if (!p->quitting && !p->task && p->messages.empty()) {
-			// Only a redraw is due: wait out the rest of the interval since the last one.
-			const bigtime_t due = p->lastDraw + p->drawInterval;
-			const bigtime_t now = system_time();
-			if (now < due) {
-				p->wake.wait_for(guard, std::chrono::microseconds(due - now),
-				                 [&] { return p->quitting || p->task || !p->messages.empty(); });
-				continue;
+		const bool busy = p->quitting || p->task || !p->messages.empty();
+		const bigtime_t now = busy || p->timerAt == be_looper_private::kNever ? 0 : system_time();
+		if (!busy && (p->timerAt == be_looper_private::kNever || now < p->timerAt)) {
+			// Asleep on the queue's wake and the watched descriptors until the timer is due:
+			// an idle looper makes no system call.
+			waits.assign(1, {p->wakeFd, POLLIN, 0});
+			for (const be_looper_private::Watch &watch : p->watches)
+				waits.push_back({watch.descriptor, POLLIN, 0});
+			struct timespec rest;
+			const bool timed = p->timerAt != be_looper_private::kNever;
+			if (timed) {
+				rest.tv_sec = static_cast<time_t>((p->timerAt - now) / 1000000);
+				rest.tv_nsec = static_cast<long>((p->timerAt - now) % 1000000 * 1000);
 			}
+			p->asleep = true;
+			guard.unlock();
+			const int woken = ppoll(waits.data(), waits.size(), timed ? &rest : NULL, NULL);
+			guard.lock();
+			p->asleep = false;
+			if (woken <= 0)
+				continue;
+			if (waits[0].revents & POLLIN) {
+				eventfd_t count;
+				eventfd_read(p->wakeFd, &count);
+			}
+			readable.clear();
+			for (size_t i = 1; i < waits.size(); i++)
+				if (waits[i].revents & (POLLIN | POLLHUP | POLLERR))
+					readable.push_back(waits[i].fd);
+			for (int descriptor : readable) {
+				// An earlier job may have ended the watch; a job runs only while it is watched.
+				std::function<void()> ready;
+				for (const be_looper_private::Watch &watch : p->watches)
+					if (watch.descriptor == descriptor)
+						ready = watch.ready;
+				if (!ready)
+					continue;
+				acquire(p, guard, me);
+				if (p->quitting) {
+					release(p);
+					break;
+				}
+				guard.unlock();
+				ready();
+				guard.lock();
+				release(p);
+			}
+			continue;
 		}
 		acquire(p, guard, me);
 		if (p->quitting)
@@ -163,12 +184,14 @@ void BLooper::_Loop()
 			_Dispatch(message);
 			delete message;
 			guard.lock();
-		} else if (p->dirty && p->draw) {
-			p->dirty = false;
-			p->lastDraw = system_time();
+		} else if (p->timer) {
+			p->timerAt = be_looper_private::kNever;
+			std::function<void()> job = p->timer;
 			guard.unlock();
-			p->draw();
+			job();
 			guard.lock();
+		} else {
+			p->timerAt = be_looper_private::kNever;
 		}
 		release(p);
 	}
@@ -307,4 +330,53 @@ status_t BLooper::PostMessage(BMessage *message)
 void BLooper::MessageReceived(BMessage *message)
 {
 	BHandler::MessageReceived(message);
+}
+
+be_looper_private::~be_looper_private()
+{
+	if (wakeFd >= 0)
+		close(wakeFd);
+}
+
+bool be_looper_private::makeWake()
+{
+	if (wakeFd < 0)
+		wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+	return wakeFd >= 0;
+}
+
+void be_looper_private::notify()
+{
+	if (asleep && wakeFd >= 0)
+		eventfd_write(wakeFd, 1);
+}
+
+void be_looper_private::watch(int descriptor, std::function<void()> ready)
+{
+	for (Watch &watch : watches) {
+		if (watch.descriptor == descriptor) {
+			watch.ready = std::move(ready);
+			return;
+		}
+	}
+	watches.push_back({descriptor, std::move(ready)});
+	notify();
+}
+
+void be_looper_private::unwatch(int descriptor)
+{
+	for (auto watch = watches.begin(); watch != watches.end(); ++watch) {
+		if (watch->descriptor == descriptor) {
+			watches.erase(watch);
+			return;
+		}
+	}
+}
+
+void be_looper_private::runTimerAt(bigtime_t when)
+{
+	if (when >= timerAt)
+		return;
+	timerAt = when;
+	notify();
 }

@@ -1,25 +1,26 @@
-// The state behind a BLooper: its recursive lock, its queue, and the window kit's hooks.
+// The state behind a BLooper: its recursive lock, its queue, and what the kits ask its loop to
+// watch besides (descriptors, and one job at a time of their choosing).
 #ifndef _LOOPER_PRIVATE_H
 #define _LOOPER_PRIVATE_H
 
 #include <OS.h>
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <stdint.h>
+#include <vector>
 
 class BLooper;
 class BMessage;
 
 struct be_looper_private {
+	static constexpr bigtime_t kNever = INT64_MAX;
+
 	// Guards every field below; the looper's own lock is owner and count.
 	std::mutex mutex;
 	std::condition_variable lockFree;
-	std::condition_variable wake;
 
 	thread_id owner = -1;
 	int32 count = 0;
@@ -35,38 +36,37 @@ struct be_looper_private {
 
 	// Run once on the loop's thread with the looper locked, before any message.
 	std::function<void()> task;
-	// Run on the loop's thread with the looper locked when dirty is set, at most once per
-	// drawInterval microseconds.
-	std::function<void()> draw;
-	bool dirty = false;
-	bigtime_t lastDraw = 0;
-	bigtime_t drawInterval = 50000;
 	// Run on the loop's thread as its very last act, after the looper is gone.
 	std::function<void()> ended;
 
-	// A descriptor that the loop sleeps on besides its queue (a window's display connection):
-	// readable, it makes the looper dirty. While it is set the queue's wakes also reach wakeFd.
-	int waitFd = -1;
-	int wakeFd = -1;
+	// A descriptor the loop sleeps on besides its queue, and what it runs on its thread with
+	// the looper locked when the descriptor is readable (or hung up): the owner reads it then,
+	// else the loop wakes for it again at once.
+	struct Watch {
+		int descriptor;
+		std::function<void()> ready;
+	};
+	std::vector<Watch> watches;
+	// A job the loop runs on its thread with the looper locked once system_time() reaches
+	// timerAt (never: not due), such as a window's next drawing.
+	std::function<void()> timer;
+	bigtime_t timerAt = kNever;
 
-	~be_looper_private()
-	{
-		if (wakeFd >= 0)
-			close(wakeFd);
-	}
-	// Makes a descriptor for the queue's wakes, so that the loop can sleep on waitFd too.
-	void wakeByDescriptor()
-	{
-		if (wakeFd < 0)
-			wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-	}
+	// The loop sleeps on this descriptor and the watched ones; the queue wakes it through this
+	// one only while it sleeps.
+	int wakeFd = -1;
+	bool asleep = false;
+
+	~be_looper_private();
+	// Makes the wake descriptor; false when none can be made.
+	bool makeWake();
 	// Wakes the loop for what changed; the caller holds mutex.
-	void notify()
-	{
-		wake.notify_all();
-		if (wakeFd >= 0)
-			eventfd_write(wakeFd, 1);
-	}
+	void notify();
+	// The caller holds mutex: watches descriptor (replacing its job), or watches it no more.
+	void watch(int descriptor, std::function<void()> ready);
+	void unwatch(int descriptor);
+	// The caller holds mutex: the timer's job is due at when, or sooner when it was already.
+	void runTimerAt(bigtime_t when);
 };
 
 #endif

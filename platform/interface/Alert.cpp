@@ -2,18 +2,22 @@
 // else button 0.
 #include <Alert.h>
 
+#include "AlertLayout.h"
 #include "Display.h"
 #include "InterfaceState.h"
 #include "Journal.h"
 #include "Terminal.h"
 
+#include <Decimal.h>
 #include <LooperPrivate.h>
 #include <PlatformTesting.h>
 #include <StopRequest.h>
 
+#include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
-#include <errno.h>
+#include <memory>
 #include <mutex>
 #include <stdlib.h>
 #include <string>
@@ -46,11 +50,8 @@ Scripted parse(const std::string &text)
 {
 	Scripted answer;
 	answer.given = text;
-	const char *start = text.c_str();
-	char *end = NULL;
-	errno = 0;
-	const long value = strtol(start, &end, 10);
-	if (end != start && *end == '\0' && errno == 0) {
+	long value = 0;
+	if (be_standin::read_decimal(text.c_str(), LONG_MIN, LONG_MAX, value)) {
 		answer.number = true;
 		answer.value = value;
 	}
@@ -88,6 +89,10 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	std::condition_variable answered;
 	bool done = false;
 	be_standin::AlertAnswer choice;
+	// While a person is asked: the alert laid out in the display's font, and its window there,
+	// both on the alert's own thread.
+	be_standin::AlertLayout layout;
+	std::unique_ptr<be_standin::WindowPort> port;
 
 	// Keeps a scripted answer to the buttons there are.
 	void take(const Scripted &answer, const char *source)
@@ -102,7 +107,9 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		choice.note = "the answer \"" + answer.given + "\" is no button of this alert; taking 0";
 	}
 
-	void choose()
+	// Runs on the alert's thread: a scripted answer at once, else the display asks a person,
+	// and the alert's loop waits for the answer; with nobody to ask, the first button.
+	void choose(be_looper_private *p)
 	{
 		Scripted answer;
 		const char *source = NULL;
@@ -119,12 +126,136 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 				source = &queue == &a.pushed ? "the scripted answers" : "BE_ALERT_ANSWERS";
 			}
 		}
-		if (source != NULL)
+		if (source != NULL) {
 			take(answer, source);
-		else
-			be_standin::display_backend().ask(*this, choice);
+			finish(p);
+			return;
+		}
+		be_standin::DisplayBackend &display = be_standin::display_backend();
+		layout = be_standin::lay_out_alert(display, *this);
+		port.reset(display.openAlert(look_on(display), *this, layout, choice));
+		if (!port) {
+			finish(p);
+			return;
+		}
+		paint();
+		{
+			// The loop sleeps on what the display says, on a stop, and on the time of a probe.
+			std::lock_guard<std::mutex> guard(p->mutex);
+			if (port->descriptor() >= 0)
+				p->watch(port->descriptor(), [this, p] { heard(p); });
+			if (port->readerDescriptor() >= 0)
+				p->watch(port->readerDescriptor(), [this, p] { heard(p); });
+			if (be_standin::stop_descriptor() >= 0)
+				p->watch(be_standin::stop_descriptor(), [this, p] { end(p, true); });
+			if (port->probeInterval() > 0) {
+				p->timer = [this, p] { probe(p); };
+				p->runTimerAt(system_time() + port->probeInterval());
+			}
+		}
+		recheck(p);
+	}
+
+	// Centred across the screen, in its upper third, as the platform puts its alerts.
+	be_standin::WindowLook look_on(be_standin::DisplayBackend &display) const
+	{
+		int32 screenWidth = 0;
+		int32 screenHeight = 0;
+		display.screenSize(screenWidth, screenHeight);
+		const float w = static_cast<float>(static_cast<int>(layout.width));
+		const float h = static_cast<float>(static_cast<int>(layout.height));
+		const float x = static_cast<float>(std::max(0, (screenWidth - static_cast<int>(w)) / 2));
+		const float y = static_cast<float>(std::max(0, (screenHeight - static_cast<int>(h)) / 3));
+		be_standin::WindowLook look;
+		look.title = title;
+		look.frame = BRect(x, y, x + w - 1, y + h - 1);
+		look.minWidth = look.maxWidth = w - 1;
+		look.minHeight = look.maxHeight = h - 1;
+		look.flags = B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE;
+		look.dialog = true;
+		look.activations = 0;
+		return look;
+	}
+
+	void paint()
+	{
+		port->paint([this](be_standin::Surface &surface) {
+			be_standin::draw_alert(surface, *this, layout);
+		});
+	}
+
+	// The display had something to say: an exposure, a click or a key, or that it is gone.
+	void heard(be_looper_private *p)
+	{
+		do {
+			bool resized = false;
+			float width = 0;
+			float height = 0;
+			bool closeAsked = false;
+			if (port->takeEvents(resized, width, height, closeAsked))
+				paint();
+			int32 index = 0;
+			if (port->answered(index)) {
+				choice.index = index;
+				choice.inPerson = true;
+				choice.source = port->answerSource();
+				finish(p);
+				return;
+			}
+			if (port->gone()) {
+				end(p, false);
+				return;
+			}
+		} while (port->pending());
+	}
+
+	// A display that stopped reading says nothing: the alert asks it now and then.
+	void probe(be_looper_private *p)
+	{
+		port->probe();
+		{
+			std::lock_guard<std::mutex> guard(p->mutex);
+			p->runTimerAt(system_time() + port->probeInterval());
+		}
+		recheck(p);
+	}
+
+	// Drawing or a probe may have read what the display said, which wakes no descriptor, or
+	// learnt that the window is gone.
+	void recheck(be_looper_private *p)
+	{
+		if (port->pending())
+			heard(p);
+		else if (port->gone())
+			end(p, false);
+	}
+
+	// No answer from a person: the first button, and why.
+	void end(be_looper_private *p, bool stopped)
+	{
+		choice.index = 0;
+		choice.inPerson = false;
+		port->unanswered(choice, stopped);
+		finish(p);
+	}
+
+	// The answer is in: the loop watches nothing more for it, and Go takes it.
+	void finish(be_looper_private *p)
+	{
+		if (port) {
+			std::lock_guard<std::mutex> guard(p->mutex);
+			p->unwatch(port->descriptor());
+			p->unwatch(port->readerDescriptor());
+			p->unwatch(be_standin::stop_descriptor());
+			p->timer = NULL;
+			p->timerAt = be_looper_private::kNever;
+		}
+		port.reset();
 		if (!choice.inPerson)
 			report();
+		std::lock_guard<std::mutex> guard(lock);
+		done = true;
+		answered.notify_all();
 	}
 
 	// Nobody saw it: standard error keeps it, so that no failure passes unseen.
@@ -197,21 +328,17 @@ int32 BAlert::Go()
 	}
 	be_alert_private *a = fAlert;
 	{
-		// The alert's own thread asks; this one waits for the answer.
+		// The alert's own thread asks, and its loop waits for the answer; this one waits for it.
 		be_looper_private *p = fPrivate;
 		std::lock_guard<std::mutex> guard(p->mutex);
-		p->task = [a] {
-			a->choose();
-			std::lock_guard<std::mutex> done(a->lock);
-			a->done = true;
-			a->answered.notify_all();
-		};
+		p->task = [a, p] { a->choose(p); };
 	}
 	const thread_id thread = Run();
 	if (thread < 0) {
-		std::function<void()> task = std::move(fPrivate->task);
+		// No thread to wait on: nobody is asked.
 		fPrivate->task = NULL;
-		task();
+		a->choice.note = "no thread could be made to ask";
+		a->finish(fPrivate);
 	}
 	{
 		std::unique_lock<std::mutex> guard(a->lock);

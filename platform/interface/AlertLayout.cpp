@@ -57,7 +57,7 @@ void draw_icon(be_standin::Surface &surface, int32 type)
 } // namespace
 
 // Breaks text at its newlines, and at blanks where a line would pass width.
-std::vector<std::string> be_standin::wrap_text(Surface &surface, const std::string &text,
+std::vector<std::string> be_standin::wrap_text(TextMeasure &font, const std::string &text,
                                                float width)
 {
 	std::vector<std::string> lines;
@@ -74,7 +74,7 @@ std::vector<std::string> be_standin::wrap_text(Surface &surface, const std::stri
 				blank = paragraph.size();
 			const std::string word = paragraph.substr(at, blank - at);
 			const std::string longer = line.empty() ? word : line + " " + word;
-			if (!line.empty() && surface.textWidth(longer.c_str()) > width) {
+			if (!line.empty() && font.stringWidth(longer.c_str()) > width) {
 				lines.push_back(line);
 				line = word;
 			} else {
@@ -92,7 +92,7 @@ std::vector<std::string> be_standin::wrap_text(Surface &surface, const std::stri
 	return lines;
 }
 
-be_standin::AlertLayout be_standin::lay_out_alert(Surface &surface, const AlertLook &alert)
+be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const AlertLook &alert)
 {
 	AlertLayout layout;
 	layout.width = kWidth;
@@ -102,7 +102,7 @@ be_standin::AlertLayout be_standin::lay_out_alert(Surface &surface, const AlertL
 	std::vector<float> widths;
 	float widest = 0;
 	for (const std::string &label : alert.buttons) {
-		const float label_width = surface.textWidth(label.c_str()) + kButtonPadding;
+		const float label_width = font.stringWidth(label.c_str()) + kButtonPadding;
 		widths.push_back(label_width);
 		widest = std::max(widest, label_width);
 	}
@@ -116,8 +116,8 @@ be_standin::AlertLayout be_standin::lay_out_alert(Surface &surface, const AlertL
 	}
 	total += kButtonGap * (widths.size() > 1 ? widths.size() - 1 : 0);
 	layout.width = std::max(kWidth, layout.textLeft + total + kMargin);
-	layout.lines = wrap_text(surface, alert.text, layout.width - layout.textLeft - kMargin);
-	const float lineHeight = surface.lineHeight();
+	layout.lines = wrap_text(font, alert.text, layout.width - layout.textLeft - kMargin);
+	const float lineHeight = font.lineHeight();
 	const float textBottom = kMargin + lineHeight * std::max<size_t>(1, layout.lines.size());
 	const float buttonTop = std::max(textBottom + kMargin, 44.0f);
 	layout.height = buttonTop + kButtonHeight + kMargin;
@@ -152,16 +152,11 @@ void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const Aler
 		}
 		surface.fillRect(r, kButtonEdge);
 		surface.fillRect(inset(r, 1), kButtonFace);
-		const float width = surface.textWidth(alert.buttons[i].c_str());
+		const float width = surface.stringWidth(alert.buttons[i].c_str());
 		const float left = r.left + (r.Width() + 1 - width) / 2;
 		surface.drawText(
 		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight),
 		    alert.buttons[i].c_str(), be_standin::kTextBlack, false);
 	}
 	draw_icon(surface, alert.type);
-}
-
-float be_standin::MeasuringSurface::textWidth(const char *text)
-{
-	return text != NULL ? fDisplay.textWidth(text, static_cast<int32>(strlen(text))) : 0;
 }

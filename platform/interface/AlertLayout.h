@@ -21,29 +21,10 @@ struct AlertLayout {
 	std::vector<std::string> labels;
 };
 
-// Draws nothing and measures in the display's font: for laying out before there is a window.
-class MeasuringSurface : public Surface
-{
-public:
-	explicit MeasuringSurface(DisplayBackend &display) : fDisplay(display) {}
-
-	void fillRect(BRect, rgb_color) override {}
-	void drawText(BRect, const char *, rgb_color, bool) override {}
-	void drawSunkenBox(BRect, rgb_color) override {}
-	void drawBar(BRect, float, rgb_color) override {}
-	void fillEllipse(BRect, rgb_color) override {}
-	void fillPolygon(const BPoint *, int32, rgb_color) override {}
-	float textWidth(const char *text) override;
-	float lineHeight() override { return fDisplay.lineHeight(); }
-
-private:
-	DisplayBackend &fDisplay;
-};
-
-// Breaks text at its newlines, and at blanks where a line would pass width in surface's font.
-std::vector<std::string> wrap_text(Surface &surface, const std::string &text, float width);
-// Measures through surface; nothing is drawn.
-AlertLayout lay_out_alert(Surface &surface, const AlertLook &alert);
+// Breaks text at its newlines, and at blanks where a line would pass width in font.
+std::vector<std::string> wrap_text(TextMeasure &font, const std::string &text, float width);
+// Measured in font, before there is a window to draw on.
+AlertLayout lay_out_alert(TextMeasure &font, const AlertLook &alert);
 void draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout);
 
 } // namespace be_standin

@@ -13,6 +13,8 @@
 namespace be_standin
 {
 
+struct AlertLayout;
+
 // What the window manager is told of a window.
 struct WindowLook {
 	std::string title;
@@ -66,13 +68,38 @@ public:
 	// whether events were already read from it.
 	virtual int descriptor() const = 0;
 	virtual bool pending() const = 0;
+
+	// An alert's window, which the kit waits on until it is answered, gone, or a stop is asked
+	// for. The button that a person chose, once chosen.
+	virtual bool answered(int32 &index) const
+	{
+		(void)index;
+		return false;
+	}
+	// A display that stops reading says nothing: every this many microseconds (0: never) an
+	// alert that waits sends the display something that tells (probe), and gone() says so later.
+	virtual int64 probeInterval() const { return 0; }
+	virtual void probe() {}
+	// Tells in answer where its first button came from and why, when the alert ends without an
+	// answer: gone, or a stop was asked for.
+	virtual void unanswered(AlertAnswer &answer, bool stopped) const
+	{
+		answer.note = stopped ? "a stop was asked for" : "the alert's window is gone";
+	}
+
 	// Tells a screen reader, where one listens, what the views show now: views fills in the list,
 	// and is called only then.
 	virtual void describe(const std::function<void(AccessibleViews &)> &views) { (void)views; }
+	// Readable when a screen reader pressed a button of the alert (-1: none listens); answered()
+	// then tells which.
+	virtual int readerDescriptor() const { return -1; }
+	// Who gave the answer that answered() tells.
+	virtual std::string answerSource() const { return "a person at the display"; }
 };
 
-// The display that windows are shown on, with what it says of its screen, keys and font.
-class DisplayBackend
+// The display that windows are shown on, with what it says of its screen, keys and font (the one
+// place that measures text for the display: the views' font).
+class DisplayBackend : public TextMeasure
 {
 public:
 	virtual ~DisplayBackend() {}
@@ -87,17 +114,14 @@ public:
 	// Brings port's window to the front at once, from any thread, the window being locked; false
 	// when that must wait for the window's own thread.
 	virtual bool activate(WindowPort &port) = 0;
-	// Shows the alert and waits for a person's answer; answer keeps the first button, with a
-	// note, when the display failed the alert, nobody can answer, or a stop was asked for.
-	virtual void ask(const AlertLook &alert, AlertAnswer &answer) = 0;
+	// Shows the alert, laid out in the display's font at look's frame, for a person to answer;
+	// NULL when nobody can answer it there, with a note in answer when the display failed it.
+	virtual WindowPort *openAlert(const WindowLook &look, const AlertLook &alert,
+	                              const AlertLayout &layout, AlertAnswer &answer) = 0;
 
 	virtual bool screenSize(int32 &width, int32 &height) = 0;
 	// The modifier keys held, as the platform's B_*_KEY bits.
 	virtual uint32 modifiers() = 0;
-	// The one place that measures text for the display: the views' font.
-	virtual float textWidth(const char *text, int32 length) = 0;
-	virtual float lineHeight() = 0;
-	virtual float ascent() = 0;
 };
 
 // A display module's one entry, which it exports with C linkage: its backend when its server

@@ -27,10 +27,17 @@ bool be_standin::NoDisplay::activate(WindowPort &port)
 	return true;
 }
 
-void be_standin::NoDisplay::ask(const AlertLook &alert, AlertAnswer &answer)
+// Nobody to ask: the first button.
+be_standin::WindowPort *be_standin::NoDisplay::openAlert(const WindowLook &look,
+                                                         const AlertLook &alert,
+                                                         const AlertLayout &layout,
+                                                         AlertAnswer &answer)
 {
+	(void)look;
 	(void)alert;
+	(void)layout;
 	(void)answer;
+	return NULL;
 }
 
 bool be_standin::NoDisplay::screenSize(int32 &width, int32 &height)

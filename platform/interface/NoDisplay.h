@@ -14,7 +14,8 @@ public:
 	int64 frameInterval() override;
 	WindowPort *openWindow(const WindowLook &look) override;
 	bool activate(WindowPort &port) override;
-	void ask(const AlertLook &alert, AlertAnswer &answer) override;
+	WindowPort *openAlert(const WindowLook &look, const AlertLook &alert, const AlertLayout &layout,
+	                      AlertAnswer &answer) override;
 	bool screenSize(int32 &width, int32 &height) override;
 	uint32 modifiers() override;
 	float textWidth(const char *text, int32 length) override;

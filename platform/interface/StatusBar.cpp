@@ -150,7 +150,7 @@ void BStatusBar::_DrawOn(be_standin::Surface &surface, BRect frame)
 	const BRect line(frame.left, frame.top, frame.right, frame.top + height - 1);
 	surface.drawText(line, fLabel, be_standin::kTextBlack, false);
 	if (fText[0] != '\0') {
-		const float after = fLabel[0] != '\0' ? surface.textWidth(fLabel) + 5 : 0;
+		const float after = fLabel[0] != '\0' ? surface.stringWidth(fLabel) + 5 : 0;
 		surface.drawText(BRect(line.left + after, line.top, line.right, line.bottom), fText,
 		                 be_standin::kTextBlack, false);
 	}

@@ -2,6 +2,8 @@
 #ifndef _SURFACE_H
 #define _SURFACE_H
 
+#include "TextMeasure.h"
+
 #include <GraphicsDefs.h>
 #include <Rect.h>
 
@@ -14,8 +16,9 @@ const rgb_color kTextBlack = {0, 0, 0, 255};
 const rgb_color kBoxWhite = {255, 255, 255, 255};
 const rgb_color kBarBlue = {50, 150, 255, 255};
 
-// Every coordinate is the window's own, as a view's frame converted from its parents'.
-class Surface
+// Every coordinate is the window's own, as a view's frame converted from its parents'; text is
+// measured in the font the surface draws with.
+class Surface : public TextMeasure
 {
 public:
 	virtual ~Surface() {}
@@ -32,9 +35,6 @@ public:
 	// Shapes of the alerts' icons: the ellipse inside oval, the polygon of count corners.
 	virtual void fillEllipse(BRect oval, rgb_color color) = 0;
 	virtual void fillPolygon(const BPoint *corners, int32 count, rgb_color color) = 0;
-
-	virtual float textWidth(const char *text) = 0;
-	virtual float lineHeight() = 0;
 };
 
 // The line of text height high centred in area, from its left edge to its right.

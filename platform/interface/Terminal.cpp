@@ -4,13 +4,10 @@
 #include "PlainFont.h"
 #include "Utf8.h"
 
-#include <StopRequest.h>
-
 #include <algorithm>
 #include <errno.h>
 #include <math.h>
 #include <mutex>
-#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -225,31 +222,6 @@ void be_standin::tell(const std::string &text)
 	terminal_write(std::string(program_invocation_short_name) + ": " + text + "\n");
 }
 
-bool be_standin::terminal_read_line(std::string &line)
-{
-	line.clear();
-	for (;;) {
-		// Asleep on the input and on a stop: a stop ends the line as the input's end does.
-		struct pollfd waits[2] = {{STDIN_FILENO, POLLIN, 0}, {stop_descriptor(), POLLIN, 0}};
-		if (poll(waits, waits[1].fd >= 0 ? 2 : 1, -1) < 0) {
-			if (errno == EINTR)
-				continue;
-			return false;
-		}
-		if (waits[1].revents & POLLIN)
-			return false;
-		char c;
-		const ssize_t got = read(STDIN_FILENO, &c, 1);
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got <= 0)
-			return !line.empty();
-		if (c == '\n')
-			return true;
-		line += c;
-	}
-}
-
 be_standin::TerminalSurface::TerminalSurface(float width, int columns)
     : fWidth(width > 1 ? width : 1), fColumns(columns > 1 ? columns : 1)
 {
@@ -310,14 +282,19 @@ void be_standin::TerminalSurface::fillPolygon(const BPoint *corners, int32 count
 	(void)color;
 }
 
-float be_standin::TerminalSurface::textWidth(const char *text)
+float be_standin::TerminalSurface::textWidth(const char *text, int32 length)
 {
-	return text != NULL ? plain_string_width(text, static_cast<int32>(strlen(text))) : 0;
+	return plain_string_width(text, length);
 }
 
 float be_standin::TerminalSurface::lineHeight()
 {
 	return kPlainLineHeight;
+}
+
+float be_standin::TerminalSurface::ascent()
+{
+	return kPlainAscent;
 }
 
 std::vector<std::string> be_standin::TerminalSurface::rows() const

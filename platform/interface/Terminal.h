@@ -30,9 +30,6 @@ std::string button_list(const std::vector<std::string> &buttons);
 
 // Writes a line of the stand-in's own to standard error, after the program's name.
 void tell(const std::string &text);
-// Reads one line of standard input, without its newline; false at the end of the input or once a
-// stop is asked for.
-bool terminal_read_line(std::string &line);
 
 // Lays out what the views of a window width units wide draw as rows of columns characters:
 // what lies at about one height goes into one row, each piece at the column that its x takes
@@ -48,8 +45,9 @@ public:
 	void drawBar(BRect bar, float fraction, rgb_color fill) override;
 	void fillEllipse(BRect oval, rgb_color color) override;
 	void fillPolygon(const BPoint *corners, int32 count, rgb_color color) override;
-	float textWidth(const char *text) override;
+	float textWidth(const char *text, int32 length) override;
 	float lineHeight() override;
+	float ascent() override;
 
 	// Each row exactly columns characters wide.
 	std::vector<std::string> rows() const;

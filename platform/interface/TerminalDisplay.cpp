@@ -4,9 +4,10 @@
 #include "Terminal.h"
 #include "Utf8.h"
 
-#include <StopRequest.h>
+#include <Decimal.h>
 
 #include <algorithm>
+#include <climits>
 #include <errno.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -63,18 +64,93 @@ bool TerminalPort::paint(const std::function<void(be_standin::Surface &)> &drawi
 	return true;
 }
 
-// A button's number as typed, when it names one of count buttons.
+// A button's number as typed, when it names one of count buttons; Enter alone takes the last,
+// as Return does on a display.
 bool typed_button(const std::string &line, int32 count, int32 &index)
 {
-	const char *start = line.c_str();
-	char *end = NULL;
-	errno = 0;
-	const long value = strtol(start, &end, 10);
-	if (end == start || *end != '\0' || errno != 0 || value < 0 || (value >= count && count > 0))
+	if (line.empty()) {
+		index = count > 0 ? count - 1 : 0;
+		return true;
+	}
+	long value = 0;
+	if (!be_standin::read_decimal(line.c_str(), 0, count > 0 ? count - 1 : LONG_MAX, value))
 		return false;
 	index = static_cast<int32>(value);
 	return true;
 }
+
+// An alert asked on the terminal: its text and buttons, then a prompt until a line of standard
+// input names a button.
+class TerminalAlertPort : public be_standin::WindowPort
+{
+public:
+	explicit TerminalAlertPort(const be_standin::AlertLook &alert)
+	    : fCount(static_cast<int32>(alert.buttons.size()))
+	{
+		const std::string last = std::to_string(fCount - 1);
+		fPrompt = fCount > 1 ? "Choose a button, 0 to " + last + " (Enter alone: " + last + "): "
+		                     : "Press Enter: ";
+		be_standin::terminal_write("\nalert\n" + be_standin::indented_lines(alert.title, "  ") +
+		                           be_standin::indented_lines(alert.text, "  ") + "  " +
+		                           be_standin::button_list(alert.buttons) + "\n" + fPrompt);
+	}
+
+	// Reads a byte at a time, so that what follows the answer stays for whoever reads next.
+	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override
+	{
+		(void)resized;
+		(void)width;
+		(void)height;
+		(void)closeAsked;
+		char c;
+		const ssize_t got = read(STDIN_FILENO, &c, 1);
+		if (got < 0 && (errno == EINTR || errno == EAGAIN))
+			return false;
+		// At the end of the input a line without its newline still counts; nothing more does.
+		if (got <= 0 && fLine.empty()) {
+			fEnded = true;
+			return false;
+		}
+		if (got == 1 && c != '\n') {
+			fLine += c;
+			return false;
+		}
+		if (!typed_button(fLine, fCount, fAnswer)) {
+			fAnswer = -1;
+			be_standin::terminal_write(fPrompt);
+		}
+		fLine.clear();
+		return false;
+	}
+	void apply(const be_standin::WindowLook &look) override { (void)look; }
+	// Written whole when it opened.
+	bool paint(const std::function<void(be_standin::Surface &)> &drawing) override
+	{
+		(void)drawing;
+		return true;
+	}
+	bool gone() const override { return fEnded; }
+	int descriptor() const override { return STDIN_FILENO; }
+	bool pending() const override { return false; }
+	bool answered(int32 &index) const override
+	{
+		index = fAnswer;
+		return fAnswer >= 0;
+	}
+	std::string answerSource() const override { return "the terminal"; }
+	void unanswered(be_standin::AlertAnswer &answer, bool stopped) const override
+	{
+		answer.source = "the terminal";
+		answer.note = stopped ? "a stop was asked for; taking 0" : "the input ended; taking 0";
+	}
+
+private:
+	int32 fCount;
+	std::string fPrompt;
+	std::string fLine;
+	int32 fAnswer = -1;
+	bool fEnded = false;
+};
 
 class TerminalDisplay : public be_standin::NoDisplay
 {
@@ -86,33 +162,17 @@ public:
 		return new TerminalPort(look);
 	}
 
-	void ask(const be_standin::AlertLook &alert, be_standin::AlertAnswer &answer) override
+	be_standin::WindowPort *openAlert(const be_standin::WindowLook &look,
+	                                  const be_standin::AlertLook &alert,
+	                                  const be_standin::AlertLayout &layout,
+	                                  be_standin::AlertAnswer &answer) override
 	{
+		(void)look;
+		(void)layout;
+		(void)answer;
 		if (!be_standin::person_at_terminal())
-			return;
-		const std::string shown = be_standin::indented_lines(alert.title, "  ") +
-		                          be_standin::indented_lines(alert.text, "  ");
-		const int32 count = static_cast<int32>(alert.buttons.size());
-		be_standin::terminal_write("\nalert\n" + shown + "  " +
-		                           be_standin::button_list(alert.buttons) + "\n");
-		const std::string prompt = count > 1
-		                               ? "Choose a button, 0 to " + std::to_string(count - 1) + ": "
-		                               : "Press 0 and Enter: ";
-		for (;;) {
-			be_standin::terminal_write(prompt);
-			std::string line;
-			if (!be_standin::terminal_read_line(line)) {
-				answer.index = 0;
-				answer.source = "the terminal";
-				answer.note = be_standin::stop_signal() != 0 ? "a stop was asked for; taking 0"
-				                                             : "the input ended; taking 0";
-				return;
-			}
-			if (typed_button(line, count, answer.index)) {
-				answer.inPerson = true;
-				return;
-			}
-		}
+			return NULL;
+		return new TerminalAlertPort(alert);
 	}
 };
 

@@ -70,6 +70,11 @@ struct BWindow::be_window_private : be_standin::WindowLook {
 	bool displayFailed = false;
 	// Something changed since the window was last drawn.
 	std::atomic<bool> changed{true};
+	// The display asked for the window to be drawn again (an exposure, a new size).
+	bool exposed = false;
+	// Changes that come faster than one drawing in drawInterval microseconds are drawn together.
+	bigtime_t drawInterval = 50000;
+	std::atomic<bigtime_t> lastDraw{0};
 };
 
 BWindow::BWindow(BRect frame, const char *title, window_type type, uint32 flags, uint32 workspace)
@@ -133,9 +138,11 @@ void BWindow::Show()
 		be_looper_private *p = fPrivate;
 		std::lock_guard<std::mutex> guard(p->mutex);
 		w->backend = &be_standin::display_backend();
-		p->draw = [this] { _Draw(); };
-		p->drawInterval = w->backend->frameInterval();
-		p->dirty = w->backend->showsWindows();
+		w->drawInterval = w->backend->frameInterval();
+		p->timer = [this] { _Draw(); };
+		// Drawn first thing on its thread, where there is anything to draw on.
+		if (w->backend->showsWindows())
+			p->timerAt = 0;
 		const std::string title = w->title;
 		p->ended = [title] { be_standin::journal_window_closed(title.c_str()); };
 	}
@@ -281,8 +288,7 @@ void BWindow::_ContentChanged()
 	std::lock_guard<std::mutex> guard(p->mutex);
 	if (!p->running || p->quitting)
 		return;
-	p->dirty = true;
-	p->notify();
+	p->runTimerAt(w->lastDraw + w->drawInterval);
 }
 
 void BWindow::_DrawViews(be_standin::Surface &surface)
@@ -292,58 +298,79 @@ void BWindow::_DrawViews(be_standin::Surface &surface)
 		draw_tree(view, surface, 0, 0);
 }
 
-// Runs on the window's thread with the window locked: takes the display's events and draws what
-// changed.
-void BWindow::_Draw()
+// Runs on the window's thread with the window locked: what the display says of the window (an
+// exposure, a new size, a close request, or that the window is gone).
+void BWindow::_TakeEvents()
 {
 	be_window_private *w = fWindow;
-	if (!w->display && !w->displayFailed) {
-		w->display.reset(w->backend->openWindow(*w));
-		w->displayFailed = !w->display;
-	}
 	if (!w->display)
 		return;
 	bool resized = false;
 	float width = 0;
 	float height = 0;
 	bool closeAsked = false;
-	const bool again = w->display->takeEvents(resized, width, height, closeAsked);
+	if (w->display->takeEvents(resized, width, height, closeAsked))
+		w->exposed = true;
 	if (w->display->gone()) {
 		// The server ended, the connection was killed or the window destroyed: the run goes on
 		// without showing it.
 		be_standin::tell("the window \"" + be_standin::printable_text(w->title.c_str()) +
 		                 "\" is no longer on the X display; the run goes on without it");
+		be_looper_private *p = fPrivate;
+		{
+			std::lock_guard<std::mutex> guard(p->mutex);
+			p->unwatch(w->display->descriptor());
+		}
 		w->display.reset();
 		w->displayFailed = true;
-		be_looper_private *p = fPrivate;
-		std::lock_guard<std::mutex> guard(p->mutex);
-		p->waitFd = -1;
 		return;
 	}
 	if (resized)
 		ResizeTo(width, height);
 	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
 		PostMessage(B_QUIT_REQUESTED);
+	if (w->exposed) {
+		be_looper_private *p = fPrivate;
+		std::lock_guard<std::mutex> guard(p->mutex);
+		p->runTimerAt(w->lastDraw + w->drawInterval);
+	}
+}
+
+// Runs on the window's thread with the window locked, at most once a frame: shows the window
+// the first time, and draws what changed.
+void BWindow::_Draw()
+{
+	be_window_private *w = fWindow;
+	be_looper_private *p = fPrivate;
+	if (!w->display && !w->displayFailed) {
+		w->display.reset(w->backend->openWindow(*w));
+		w->displayFailed = !w->display;
+		// From now on the loop sleeps on what the display says too, besides its queue.
+		const int descriptor = w->display ? w->display->descriptor() : -1;
+		if (descriptor >= 0) {
+			std::lock_guard<std::mutex> guard(p->mutex);
+			p->watch(descriptor, [this] { _TakeEvents(); });
+		}
+	}
+	_TakeEvents();
+	if (!w->display)
+		return;
+	w->lastDraw = system_time();
 	w->display->apply(*w);
-	bool later = false;
-	if (w->changed.exchange(false) || again) {
+	if (w->changed.exchange(false) || w->exposed) {
+		w->exposed = false;
 		w->display->describe([w](be_standin::AccessibleViews &views) {
 			for (BView *view : w->children)
 				tell_tree(view, views, 0, 0, 0);
 		});
-		later = !w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); });
 		// Not taken now: drawn again a frame later, until the display takes it or is gone.
-		if (later)
+		if (!w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); })) {
 			w->changed = true;
+			std::lock_guard<std::mutex> guard(p->mutex);
+			p->runTimerAt(w->lastDraw + w->drawInterval);
+		}
 	}
-	// From now on the loop sleeps until the display has something to say, besides its queue;
-	// events already read need no wake.
-	be_looper_private *p = fPrivate;
-	std::lock_guard<std::mutex> guard(p->mutex);
-	const int descriptor = w->display->descriptor();
-	if (descriptor >= 0 && p->waitFd < 0)
-		p->wakeByDescriptor();
-	p->waitFd = descriptor;
-	if (!p->quitting && (later || w->display->pending()))
-		p->dirty = true;
+	// Events read while drawing wake no descriptor.
+	if (w->display->pending())
+		_TakeEvents();
 }

@@ -54,6 +54,7 @@ public:
 	void _DrawViews(be_standin::Surface &surface);
 
 private:
+	void _TakeEvents();
 	void _Draw();
 
 	friend class BView;

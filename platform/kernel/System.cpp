@@ -176,12 +176,16 @@ long now_milliseconds()
 	return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
-// The child's side: its own group, the caller's mask, and the terminal's job-control stops
+// The child's side, started the vfork way: until it execs the shell it runs on the caller's memory
+// and stack, with the caller's thread suspended, so its cost is flat in the caller's size and
+// threads. It only makes system calls through the C library's thinnest wrappers, ends through the
+// system call itself (an exit wrapper may run a sanitizer's checks on the caller's memory), and
+// never returns. It takes its own group, the caller's mask, and the terminal's job-control stops
 // ignored, since a group out of the foreground that wrote or read there would stop for good.
-// Every signal comes blocked from the fork: the caller's handlers, which would take a stop sent
-// to the command for the caller's own, give way to the default actions before any can run.
-// Only calls that are safe after fork in a threaded process.
-[[noreturn]] void run_shell(const char *command, const sigset_t &mask)
+// Every signal comes blocked from the caller: the caller's handlers, which would take a stop sent
+// to the command for the caller's own and run on the caller's memory, give way to the default
+// actions before any can run.
+[[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask)
 {
 	setpgid(0, 0);
 	struct sigaction plain = {};
@@ -196,9 +200,24 @@ long now_milliseconds()
 	sigaction(SIGTTOU, &ignored, NULL);
 	sigaction(SIGTTIN, &ignored, NULL);
 	sigprocmask(SIG_SETMASK, &mask, NULL);
-	const char *argv[] = {"sh", "-c", "--", command, NULL};
 	execve(kShell, const_cast<char *const *>(argv), environ);
-	_exit(127);
+	syscall(SYS_exit_group, 127);
+	for (;;) {
+	}
+}
+
+// The command's process, or -1 with errno set; every signal is blocked in the calling thread.
+// The caller's errno is the child's to write until it execs, so it is given back afterwards.
+pid_t start_shell(const char *const argv[], const sigset_t &mask)
+{
+	const int saved = errno;
+	const pid_t child = vfork();
+	if (child == 0)
+		run_shell(argv, mask);
+	if (child < 0)
+		return -1;
+	errno = saved;
+	return child;
 }
 
 // Waits for the child; a stop request, or a key the caller heard, is passed on to its group.
@@ -285,14 +304,14 @@ extern "C" int system(const char *command)
 	sigset_t every, waitMask;
 	sigfillset(&every);
 	pthread_sigmask(SIG_BLOCK, &every, &waitMask);
-	const pid_t child = fork();
-	if (child == 0)
-		run_shell(command, callerMask);
-	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);
-	if (child < 0) {
+	const char *argv[] = {"sh", "-c", "--", command, NULL};
+	const pid_t child = start_shell(argv, callerMask);
+	if (child < 0)
 		failure = errno;
-	} else {
-		// Set on both sides, so that the group exists before any signal is sent to it.
+	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);
+	if (child >= 0) {
+		// The group exists once the shell runs; set here too for a C library whose vfork is a
+		// fork (a sanitizer's), so that it exists before any signal is sent to it.
 		setpgid(child, child);
 		status = wait_for_command(child, wake, forwarded, &stopped);
 		if (status == -1)

@@ -68,6 +68,9 @@ namespace
 
 // A server that has not read what a window sent for this long is taken as frozen.
 const bigtime_t kFrozenAfter = 2000000;
+// How long an alert that waits for a person stays idle before it checks that its server still
+// reads; only alerts wake so, an idle window sleeps until something happens.
+const bigtime_t kProbeEvery = 1000000;
 
 } // namespace
 
@@ -303,25 +306,22 @@ bool be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 			p->surface.reset(new XSurface(display, p->buffer, p->font));
 	}
 	drawing(*p->surface);
-	show();
+	p->surface->show(p->window, p->width, p->height);
 	return true;
 }
 
-void be_standin::DisplayWindow::show()
-{
-	Private *p = fPrivate;
-	if (!gone() && p->surface)
-		p->surface->show(p->window, p->width, p->height);
-}
-
-bool be_standin::DisplayWindow::answered(int32 &index, bool &byReader)
+bool be_standin::DisplayWindow::answered(int32 &index) const
 {
 	Private *p = fPrivate;
 	if (p->answer < 0 && p->reader && p->reader->clicked(p->answer))
 		p->answeredByReader = true;
-	byReader = p->answeredByReader;
 	index = p->answer;
 	return p->answer >= 0;
+}
+
+std::string be_standin::DisplayWindow::answerSource() const
+{
+	return fPrivate->answeredByReader ? "a screen reader" : "a person at the X display";
 }
 
 int be_standin::DisplayWindow::readerDescriptor() const
@@ -354,9 +354,19 @@ void be_standin::DisplayWindow::probe()
 	p->probed = true;
 }
 
-bool be_standin::DisplayWindow::frozen() const
+int64 be_standin::DisplayWindow::probeInterval() const
 {
-	return fPrivate->frozen;
+	return fPrivate->alert ? kProbeEvery : 0;
+}
+
+void be_standin::DisplayWindow::unanswered(AlertAnswer &answer, bool stopped) const
+{
+	Private *p = fPrivate;
+	answer.note = stopped     ? "a stop was asked for"
+	              : p->frozen ? "the X display stopped answering before an answer"
+	              : connection_broken(p->connection.get())
+	                  ? "the X display went away before an answer"
+	                  : "the alert's window was destroyed before an answer";
 }
 
 bool be_standin::DisplayWindow::gone() const
@@ -374,11 +384,6 @@ int be_standin::DisplayWindow::descriptor() const
 bool be_standin::DisplayWindow::pending() const
 {
 	return !gone() && XEventsQueued(fPrivate->connection.get(), QueuedAlready) > 0;
-}
-
-Display *be_standin::DisplayWindow::connection() const
-{
-	return fPrivate->connection.get();
 }
 
 ::Window be_standin::DisplayWindow::handle() const

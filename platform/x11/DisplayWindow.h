@@ -30,19 +30,16 @@ public:
 	bool pending() const override;
 	void describe(const std::function<void(AccessibleViews &)> &views) override;
 
-	// Shows again what was painted last, without drawing.
-	void show();
-	// An alert's answer, once a button was clicked or Return pressed, or a screen reader clicked
-	// one (byReader).
-	bool answered(int32 &index, bool &byReader);
-	// Readable when a screen reader answered the alert; -1 without one.
-	int readerDescriptor() const;
-	// Sends a request that does nothing, so that a window that sends nothing else still learns
-	// when its server stops reading (as writable tells).
-	void probe();
-	// The server stopped reading what the window sent.
-	bool frozen() const;
-	Display *connection() const;
+	// An alert's answer, once a button was clicked or Return pressed, or a screen reader pressed
+	// one.
+	bool answered(int32 &index) const override;
+	int readerDescriptor() const override;
+	std::string answerSource() const override;
+	// An alert's: a request that does nothing, once a second, so that a window that sends nothing
+	// else still learns when its server stops reading (as writable tells).
+	int64 probeInterval() const override;
+	void probe() override;
+	void unanswered(AlertAnswer &answer, bool stopped) const override;
 	// The window on the server, the same for every connection.
 	::Window handle() const;
 

@@ -10,10 +10,8 @@
 
 #include <Alert.h>
 #include <InterfaceDefs.h>
-#include <StopRequest.h>
 
 #include <algorithm>
-#include <errno.h>
 #include <memory>
 #include <poll.h>
 
@@ -21,10 +19,6 @@
 
 namespace
 {
-
-// How long, in milliseconds, an alert that waits for a person stays idle before it checks that
-// its server still reads; only alerts wake so, an idle window sleeps until something happens.
-const int kProbeEvery = 1000;
 
 class X11Backend : public be_standin::DisplayBackend
 {
@@ -68,18 +62,17 @@ public:
 		return true;
 	}
 
-	void ask(const be_standin::AlertLook &alert, be_standin::AlertAnswer &answer) override
+	be_standin::WindowPort *openAlert(const be_standin::WindowLook &look,
+	                                  const be_standin::AlertLook &alert,
+	                                  const be_standin::AlertLayout &layout,
+	                                  be_standin::AlertAnswer &answer) override
 	{
-		std::string why;
-		bool byReader = false;
-		answer.inPerson = askInPerson(alert, answer.index, byReader, why);
-		if (answer.inPerson)
-			answer.source = byReader ? "a screen reader" : "the X display";
-		if (!answer.inPerson) {
-			// A display that fails the alert answers as no display does.
-			answer.index = 0;
-			answer.note = why;
-		}
+		be_standin::WindowPort *port = be_standin::DisplayWindow::open(
+		    look, &layout,
+		    fReader != NULL ? fReader->openAlert(alert, look.frame, layout.buttons) : NULL);
+		if (port == NULL)
+			answer.note = "the X display cannot be reached";
+		return port;
 	}
 
 	bool screenSize(int32 &width, int32 &height) override
@@ -143,79 +136,6 @@ public:
 	}
 
 private:
-	// An alert is a window of the display like any other, with buttons that take clicks; this
-	// thread sleeps on its connection until a person answers, the window is gone (its server
-	// stopped answering too) or a stop is asked for.
-	bool askInPerson(const be_standin::AlertLook &alert, int32 &answer, bool &byReader,
-	                 std::string &why)
-	{
-		be_standin::MeasuringSurface measure(*this);
-		const be_standin::AlertLayout layout = be_standin::lay_out_alert(measure, alert);
-		int32 screenWidth = 0;
-		int32 screenHeight = 0;
-		screenSize(screenWidth, screenHeight);
-		const float width = static_cast<float>(static_cast<int>(layout.width));
-		const float height = static_cast<float>(static_cast<int>(layout.height));
-		// Centred across, in the upper third, as the platform puts its alerts.
-		const float x =
-		    static_cast<float>(std::max(0, (screenWidth - static_cast<int>(width)) / 2));
-		const float y =
-		    static_cast<float>(std::max(0, (screenHeight - static_cast<int>(height)) / 3));
-		be_standin::WindowLook look;
-		look.title = alert.title;
-		look.frame = BRect(x, y, x + width - 1, y + height - 1);
-		look.minWidth = look.maxWidth = width - 1;
-		look.minHeight = look.maxHeight = height - 1;
-		look.flags = B_NOT_CLOSABLE | B_NOT_RESIZABLE | B_NOT_ZOOMABLE;
-		look.dialog = true;
-		look.activations = 0;
-		std::unique_ptr<be_standin::DisplayWindow> window(be_standin::DisplayWindow::open(
-		    look, &layout,
-		    fReader != NULL ? fReader->openAlert(alert, look.frame, layout.buttons) : NULL));
-		if (!window) {
-			why = "the X display cannot be reached";
-			return false;
-		}
-		// Drawn once; each exposure shows it again.
-		window->paint(
-		    [&](be_standin::Surface &surface) { be_standin::draw_alert(surface, alert, layout); });
-		for (;;) {
-			bool resized = false;
-			float w = 0;
-			float h = 0;
-			bool closeAsked = false;
-			if (window->takeEvents(resized, w, h, closeAsked))
-				window->show();
-			if (window->answered(answer, byReader))
-				return true;
-			if (window->gone()) {
-				why = window->frozen() ? "the X display stopped answering before an answer"
-				      : be_standin::connection_broken(window->connection())
-				          ? "the X display went away before an answer"
-				          : "the alert's window was destroyed before an answer";
-				return false;
-			}
-			if (window->pending())
-				continue;
-			// A descriptor of -1 is left out of the wait.
-			struct pollfd waits[3] = {{window->descriptor(), POLLIN, 0},
-			                          {be_standin::stop_descriptor(), POLLIN, 0},
-			                          {window->readerDescriptor(), POLLIN, 0}};
-			const int woken = poll(waits, 3, kProbeEvery);
-			if (woken < 0 && errno != EINTR) {
-				why = "the X display cannot be waited on";
-				return false;
-			}
-			// A server that stopped says nothing, and the alert, idle, sends nothing to learn it.
-			if (woken == 0)
-				window->probe();
-			if (waits[1].revents & POLLIN) {
-				why = "a stop was asked for";
-				return false;
-			}
-		}
-	}
-
 	// The connection while it has not broken; the caller holds the lock.
 	Display *questions()
 	{

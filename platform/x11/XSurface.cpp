@@ -207,12 +207,17 @@ void be_standin::XSurface::drawBar(BRect bar, float fraction, rgb_color fill)
 		    fill);
 }
 
-float be_standin::XSurface::textWidth(const char *text)
+float be_standin::XSurface::textWidth(const char *text, int32 length)
 {
-	return text != NULL ? text_width_in(fDisplay, fFont, text, strlen(text)) : 0;
+	return length > 0 ? text_width_in(fDisplay, fFont, text, static_cast<size_t>(length)) : 0;
 }
 
 float be_standin::XSurface::lineHeight()
 {
 	return line_height_of(fFont);
+}
+
+float be_standin::XSurface::ascent()
+{
+	return fFont != NULL ? fFont->ascent : kPlainAscent;
 }

@@ -49,8 +49,9 @@ public:
 	void drawBar(BRect bar, float fraction, rgb_color fill) override;
 	void fillEllipse(BRect oval, rgb_color color) override;
 	void fillPolygon(const BPoint *corners, int32 count, rgb_color color) override;
-	float textWidth(const char *text) override;
+	float textWidth(const char *text, int32 length) override;
 	float lineHeight() override;
+	float ascent() override;
 
 private:
 	XftColor *colour(rgb_color color);

@@ -137,26 +137,7 @@ protected:
 	// The viewable top-level windows whose name matches, as the window manager would see them.
 	std::vector<::Window> topLevels(const std::function<bool(const std::string &)> &matches)
 	{
-		std::vector<::Window> found;
-		::Window root, parent, *children = nullptr;
-		unsigned int count = 0;
-		if (fDisplay == nullptr ||
-		    !XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count))
-			return found;
-		for (unsigned int i = 0; i < count; i++) {
-			XWindowAttributes attributes;
-			char *name = nullptr;
-			if (XGetWindowAttributes(fDisplay, children[i], &attributes) &&
-			    attributes.map_state == IsViewable && XFetchName(fDisplay, children[i], &name) &&
-			    name != nullptr) {
-				if (matches(name))
-					found.push_back(children[i]);
-				XFree(name);
-			}
-		}
-		if (children != nullptr)
-			XFree(children);
-		return found;
+		return xserver::topLevels(fDisplay, matches);
 	}
 
 	::Window waitForStatusWindow()
@@ -382,30 +363,7 @@ protected:
 	}
 
 	// The managed window named name, from the window manager's list; 0 while there is none.
-	::Window client(const std::string &name)
-	{
-		Atom type;
-		int format;
-		unsigned long items, after;
-		unsigned char *data = nullptr;
-		::Window found = 0;
-		if (XGetWindowProperty(fDisplay, DefaultRootWindow(fDisplay),
-		                       XInternAtom(fDisplay, "_NET_CLIENT_LIST", False), 0, 1024, False,
-		                       XA_WINDOW, &type, &format, &items, &after, &data) != Success ||
-		    data == nullptr)
-			return 0;
-		const ::Window *windows = reinterpret_cast<::Window *>(data);
-		for (unsigned long i = 0; i < items; i++) {
-			char *title = nullptr;
-			if (XFetchName(fDisplay, windows[i], &title) && title != nullptr) {
-				if (name == title)
-					found = windows[i];
-				XFree(title);
-			}
-		}
-		XFree(data);
-		return found;
-	}
+	::Window client(const std::string &name) { return xserver::client(fDisplay, name); }
 
 	bool focused(::Window window)
 	{

@@ -400,18 +400,25 @@ TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 	const std::string addOns = sPrefix + "/lib/packlet/add-ons/Tracker";
 	const Result listed = host({"--list"}, fRoot);
 	EXPECT_EQ(listed.status, 0) << listed.out;
-	EXPECT_EQ(listed.out, "Crushlet\t" + addOns + "/Crushlet\nPacklet\t" + addOns + "/Packlet\n");
-
 	struct Want {
 		std::string file;
 		std::string runpath;
 	};
-	const Want wants[] = {
-	    {fHost, "$ORIGIN/../lib/packlet"},
-	    {addOns + "/Packlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
-	    {addOns + "/Crushlet", "$ORIGIN/../..:" + sPrefix + "/lib/packlet"},
-	    {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"},
-	};
+	std::vector<Want> wants = {{fHost, "$ORIGIN/../lib/packlet"},
+	                           {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"}};
+	std::vector<std::string> names;
+	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+		names.push_back(deliverable.name);
+		wants.push_back(
+		    {addOns + "/" + deliverable.name, "$ORIGIN/../..:" + sPrefix + "/lib/packlet"});
+	}
+	// Each installed add-on, by name.
+	std::sort(names.begin(), names.end());
+	std::string listing;
+	for (const std::string &name : names)
+		listing += name + "\t" + addOns + "/" + name + "\n";
+	EXPECT_EQ(listed.out, listing);
+
 	for (const Want &want : wants) {
 		SCOPED_TRACE(want.file);
 		const Result dynamic = run({READELF, "-d", want.file}, "/", {});

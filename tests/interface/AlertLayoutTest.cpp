@@ -35,8 +35,12 @@ public:
 		shapes.push_back(
 		    BRect(corners[0].x, corners[0].y, corners[count - 1].x, corners[count - 1].y));
 	}
-	float textWidth(const char *text) override { return 6.0f * std::string(text).size(); }
+	float textWidth(const char *text, int32 length) override
+	{
+		return 6.0f * std::string(text, static_cast<size_t>(length)).size();
+	}
 	float lineHeight() override { return 14; }
+	float ascent() override { return 10; }
 
 	std::vector<Text> texts;
 	std::vector<BRect> shapes;
@@ -196,7 +200,7 @@ TEST(AlertLayout, DrawsEachLineAndEachLabelWhereTheLayoutPutsThem)
 		const Recording::Text &label = surface.texts[2 + i];
 		EXPECT_EQ(label.text, alert.buttons[i]);
 		EXPECT_FLOAT_EQ(label.line.left - button.left,
-		                (button.Width() + 1 - surface.textWidth(label.text.c_str())) / 2);
+		                (button.Width() + 1 - surface.stringWidth(label.text.c_str())) / 2);
 	}
 	EXPECT_EQ(surface.shapes.size(), 1u) << "the stop sign";
 }

@@ -93,30 +93,6 @@ bool barBlue(Pixel p)
 	return p == Pixel{50, 150, 255};
 }
 
-// A name as the window manager reads it: _NET_WM_NAME, else WM_NAME.
-std::string nameOf(Display *display, ::Window window)
-{
-	std::string name;
-	Atom type;
-	int format;
-	unsigned long items, after;
-	unsigned char *data = nullptr;
-	if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
-	                       False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
-	                       &items, &after, &data) == Success &&
-	    data != nullptr) {
-		name.assign(reinterpret_cast<char *>(data), items);
-		XFree(data);
-		return name;
-	}
-	char *plain = nullptr;
-	if (XFetchName(display, window, &plain) && plain != nullptr) {
-		name = plain;
-		XFree(plain);
-	}
-	return name;
-}
-
 class DisplayTest : public InterfaceTest
 {
 protected:
@@ -149,23 +125,7 @@ protected:
 	bool eventually(const std::function<bool()> &until) { return xserver::eventually(until); }
 
 	// The viewable top-level window named name, 0 while there is none.
-	::Window topLevel(const std::string &name)
-	{
-		::Window root, parent, *children = nullptr;
-		unsigned int count = 0;
-		::Window found = 0;
-		if (!XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &parent, &children, &count))
-			return 0;
-		for (unsigned int i = 0; i < count; i++) {
-			XWindowAttributes attributes;
-			if (XGetWindowAttributes(fDisplay, children[i], &attributes) &&
-			    attributes.map_state == IsViewable && nameOf(fDisplay, children[i]) == name)
-				found = children[i];
-		}
-		if (children != nullptr)
-			XFree(children);
-		return found;
-	}
+	::Window topLevel(const std::string &name) { return xserver::topLevel(fDisplay, name); }
 
 	::Window waitForWindow(const std::string &name)
 	{
@@ -372,19 +332,6 @@ TEST_F(DisplayTest, TheViewsAreDrawnAndTheBarFillsWithTheValue)
 	ASSERT_EQ(quitAndWait(s.window), B_OK);
 }
 
-// The stacking order of the top-level windows, bottom first.
-std::vector<::Window> stacking(Display *display)
-{
-	std::vector<::Window> order;
-	::Window root, parent, *children = nullptr;
-	unsigned int count = 0;
-	if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
-		order.assign(children, children + count);
-		XFree(children);
-	}
-	return order;
-}
-
 TEST_F(DisplayTest, AnActivatedWindowComesToTheFront)
 {
 	Shown back = makeShown("Back Window", BRect(100, 100, 380, 220));
@@ -396,7 +343,7 @@ TEST_F(DisplayTest, AnActivatedWindowComesToTheFront)
 	ASSERT_NE(first, 0u);
 	ASSERT_NE(second, 0u);
 	auto above = [&](::Window upper, ::Window lower) {
-		const std::vector<::Window> order = stacking(fDisplay);
+		const std::vector<::Window> order = xserver::stacking(fDisplay);
 		return std::find(order.begin(), order.end(), upper) >
 		       std::find(order.begin(), order.end(), lower);
 	};
@@ -546,22 +493,7 @@ protected:
 	// The button's child window of alert, named by its label, 0 while there is none.
 	::Window button(::Window alert, const std::string &label)
 	{
-		::Window root, parent, *children = nullptr;
-		unsigned int count = 0;
-		::Window found = 0;
-		if (!XQueryTree(fDisplay, alert, &root, &parent, &children, &count))
-			return 0;
-		for (unsigned int i = 0; i < count; i++) {
-			char *name = nullptr;
-			if (XFetchName(fDisplay, children[i], &name) && name != nullptr) {
-				if (label == name)
-					found = children[i];
-				XFree(name);
-			}
-		}
-		if (children != nullptr)
-			XFree(children);
-		return found;
+		return xserver::childNamed(fDisplay, alert, label);
 	}
 };
 
@@ -605,6 +537,7 @@ TEST_P(AlertOnDisplay, WaitsForAClickOrReturn)
 	std::vector<json::Value> alerts = events("alert");
 	ASSERT_EQ(alerts.size(), 1u);
 	EXPECT_EQ(alerts[0]["answer"].num(), c.expected);
+	EXPECT_EQ(alerts[0]["source"].str(), "a person at the X display");
 	EXPECT_TRUE(eventually([&] { return topLevel("Display Alert") == 0; }));
 }
 

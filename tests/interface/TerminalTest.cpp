@@ -1,6 +1,8 @@
 // Drawing on the terminal: a shown window appears on a terminal as a box, and never anywhere else.
 #include "InterfaceFixture.h"
 
+#include <Cases.h>
+
 #include <Alert.h>
 #include <StatusBar.h>
 #include <StopRequest.h>
@@ -275,5 +277,70 @@ TEST_F(Terminal, AStopEndsTheQuestionWithTheFirstButton)
 	EXPECT_NE(pty.seen().find("note: a stop was asked for; taking 0"), std::string::npos)
 	    << pty.seen();
 }
+
+// What a person types at the terminal, and the button it takes: a number names its button, Enter
+// alone takes the last (as Return does on a display), and anything else asks again. The prompt
+// says what Enter alone does.
+struct Typed : cases::Named {
+	std::vector<const char *> buttons;
+	const char *typed;
+	int32 answer;
+	const char *prompt;
+	size_t asked; // how often the prompt shows
+};
+
+class TerminalAnswer : public InterfaceTest, public ::testing::WithParamInterface<Typed>
+{
+};
+
+TEST_P(TerminalAnswer, TakesTheButtonTyped)
+{
+	const Typed &c = GetParam();
+	Pty pty;
+	ASSERT_TRUE(pty.ok());
+	int32 answer = -1;
+	{
+		Redirect input(STDIN_FILENO, pty.slave());
+		Redirect onTerminal(STDERR_FILENO, pty.slave());
+		std::vector<const char *> labels = c.buttons;
+		labels.resize(3, nullptr);
+		std::future<int32> asked = std::async(std::launch::async, [&labels] {
+			return (new BAlert("Typed", "Which one?", labels[0], labels[1], labels[2]))->Go();
+		});
+		const bool prompted = pty.waitFor(c.prompt);
+		if (prompted)
+			pty.type(c.typed);
+		const bool ended = asked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+		// A question that never ends would hold the test: a stop ends it.
+		if (!ended)
+			be_standin::request_stop(SIGTERM);
+		answer = asked.get();
+		be_standin::clear_stop();
+		ASSERT_TRUE(prompted && ended) << pty.seen();
+	}
+	pty.drain(0);
+	EXPECT_EQ(answer, c.answer) << pty.seen();
+	EXPECT_EQ(pty.count(c.prompt), c.asked) << pty.seen();
+	// Answered in person: no report of it.
+	EXPECT_EQ(pty.seen().find("answer:"), std::string::npos) << pty.seen();
+}
+
+const char kOfThree[] = "Choose a button, 0 to 2 (Enter alone: 2): ";
+const char kOfTwo[] = "Choose a button, 0 to 1 (Enter alone: 1): ";
+const char kOfOne[] = "Press Enter: ";
+
+// clang-format off
+const Typed kTyped[] = {
+    {{"EnterAloneTakesTheLast"},    {"A", "B", "C"}, "\n",         2, kOfThree, 1},
+    {{"ANumberTakesItsButton"},     {"A", "B", "C"}, "1\n",        1, kOfThree, 1},
+    {{"TheFirstButtonByItsNumber"}, {"A", "B", "C"}, "0\n",        0, kOfThree, 1},
+    {{"NoSuchButtonAsksAgain"},     {"A", "B", "C"}, "3\nB\n\n", 2, kOfThree, 3},
+    {{"TwoButtonsTakeTheSecond"},   {"A", "B"},      "\n",         1, kOfTwo,   1},
+    {{"OneButtonTakesEnter"},       {"OK"},          "\n",         0, kOfOne,   1},
+    {{"OneButtonTakesItsNumber"},   {"OK"},          "0\n",        0, kOfOne,   1},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalAnswer, ::testing::ValuesIn(kTyped), cases::CaseName());
 
 } // namespace

@@ -1,7 +1,9 @@
-// A private X server for the display tests: Xvfb on a free display that it picks itself.
+// A private X server for the display tests (Xvfb on a free display that it picks itself), and
+// the windows on it found as a window manager and a person see them.
 #ifndef TESTS_INTERFACE_X_SERVER_H
 #define TESTS_INTERFACE_X_SERVER_H
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace xserver
 {
@@ -132,6 +135,106 @@ private:
 	std::string fName;
 	std::string fError;
 };
+
+// A window's name as the window manager reads it: _NET_WM_NAME, else WM_NAME.
+inline std::string nameOf(Display *display, ::Window window)
+{
+	std::string name;
+	Atom type;
+	int format;
+	unsigned long items, after;
+	unsigned char *data = nullptr;
+	if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+	                       False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+	                       &items, &after, &data) == Success &&
+	    data != nullptr) {
+		name.assign(reinterpret_cast<char *>(data), items);
+		XFree(data);
+		return name;
+	}
+	char *plain = nullptr;
+	if (XFetchName(display, window, &plain) && plain != nullptr) {
+		name = plain;
+		XFree(plain);
+	}
+	return name;
+}
+
+// The children of window, bottom of the stack first.
+inline std::vector<::Window> childrenOf(Display *display, ::Window window)
+{
+	std::vector<::Window> children;
+	::Window root, parent, *list = nullptr;
+	unsigned int count = 0;
+	if (display != nullptr && XQueryTree(display, window, &root, &parent, &list, &count)) {
+		children.assign(list, list + count);
+		if (list != nullptr)
+			XFree(list);
+	}
+	return children;
+}
+
+// The top-level windows in their stacking order, bottom first.
+inline std::vector<::Window> stacking(Display *display)
+{
+	if (display == nullptr)
+		return {};
+	return childrenOf(display, DefaultRootWindow(display));
+}
+
+// The viewable top-level windows whose name matches, bottom first.
+inline std::vector<::Window> topLevels(Display *display,
+                                       const std::function<bool(const std::string &)> &matches)
+{
+	std::vector<::Window> found;
+	for (::Window window : stacking(display)) {
+		XWindowAttributes attributes;
+		if (XGetWindowAttributes(display, window, &attributes) &&
+		    attributes.map_state == IsViewable && matches(nameOf(display, window)))
+			found.push_back(window);
+	}
+	return found;
+}
+
+// The topmost viewable top-level window named name, 0 while there is none.
+inline ::Window topLevel(Display *display, const std::string &name)
+{
+	const std::vector<::Window> found =
+	    topLevels(display, [&](const std::string &shown) { return shown == name; });
+	return found.empty() ? 0 : found.back();
+}
+
+// The child window of parent named name (a button of an alert, by its label), 0 while there is
+// none.
+inline ::Window childNamed(Display *display, ::Window parent, const std::string &name)
+{
+	::Window found = 0;
+	for (::Window child : childrenOf(display, parent))
+		if (nameOf(display, child) == name)
+			found = child;
+	return found;
+}
+
+// The window that the window manager lists as its client named name, 0 while there is none.
+inline ::Window client(Display *display, const std::string &name)
+{
+	Atom type;
+	int format;
+	unsigned long items, after;
+	unsigned char *data = nullptr;
+	::Window found = 0;
+	if (XGetWindowProperty(display, DefaultRootWindow(display),
+	                       XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False,
+	                       XA_WINDOW, &type, &format, &items, &after, &data) != Success ||
+	    data == nullptr)
+		return 0;
+	const ::Window *windows = reinterpret_cast<::Window *>(data);
+	for (unsigned long i = 0; i < items; i++)
+		if (nameOf(display, windows[i]) == name)
+			found = windows[i];
+	XFree(data);
+	return found;
+}
 
 } // namespace xserver
 

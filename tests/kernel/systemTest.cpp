@@ -15,9 +15,11 @@
 #include <sstream>
 #include <stdlib.h>
 #include <string>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -143,29 +145,143 @@ void countKey(int)
 	gHandled++;
 }
 
-// A stop that reaches the command's process after the fork, before the shell starts: there the
-// caller's handler is not the command's, so the stop ends the command as it would end the shell,
-// and nothing of the command runs. A child handler of fork brings the signal in that moment.
-TEST_F(System, AStopInTheMomentAfterTheForkEndsTheCommand)
+// Follows the caller under ptrace and sends SIGTERM to the command's process in the moment it
+// exists, before it starts the shell; every other stop goes on as it would untraced. False when
+// the caller never ended.
+bool stopTheNewProcessOfTracedCaller(pid_t caller, int *callerStatus)
+{
+	int status = 0;
+	if (waitpid(caller, &status, 0) != caller || !WIFSTOPPED(status))
+		return false;
+	ptrace(PTRACE_SETOPTIONS, caller, nullptr,
+	       PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXEC |
+	           PTRACE_O_EXITKILL);
+	ptrace(PTRACE_CONT, caller, nullptr, nullptr);
+	bool sent = false;
+	for (;;) {
+		const pid_t pid = waitpid(-1, &status, __WALL);
+		if (pid < 0)
+			return false;
+		if (pid == caller && (WIFEXITED(status) || WIFSIGNALED(status))) {
+			*callerStatus = status;
+			return true;
+		}
+		if (!WIFSTOPPED(status))
+			continue;
+		long signal = WSTOPSIG(status);
+		if ((status >> 16) != 0) {
+			signal = 0; // an event stop: a new process, an exec
+		} else if (signal == SIGSTOP && pid != caller) {
+			// A new process's first stop: the stop is sent while it has not run at all yet.
+			if (!sent)
+				kill(pid, SIGTERM);
+			sent = true;
+			signal = 0;
+		}
+		ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void *>(signal));
+	}
+}
+
+// A stop that reaches the command's process before the shell starts: there the caller's handler
+// is not the command's (and would run on the caller's memory), so the stop ends the command as it
+// would end the shell, and nothing of the command runs.
+TEST_F(System, AStopInTheMomentAfterTheStartEndsTheCommand)
+{
+	const std::string report = at("report");
+	const pid_t caller = fork();
+	ASSERT_GE(caller, 0);
+	if (caller == 0) {
+		if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+			_exit(2);
+		raise(SIGSTOP);
+		struct sigaction action = {};
+		action.sa_handler = countKey;
+		sigaction(SIGTERM, &action, nullptr);
+		const int status = system("touch ran");
+		std::ofstream(report) << status << " " << gHandled.load() << "\n";
+		_exit(0);
+	}
+	int callerStatus = 0;
+	ASSERT_TRUE(stopTheNewProcessOfTracedCaller(caller, &callerStatus));
+	if (WIFEXITED(callerStatus) && WEXITSTATUS(callerStatus) == 2)
+		GTEST_SKIP() << "ptrace is not permitted here";
+	int status = -1, handled = -1;
+	std::istringstream(scratch::readFile(report)) >> status >> handled;
+	ASSERT_TRUE(WIFSIGNALED(status)) << status;
+	EXPECT_EQ(WTERMSIG(status), SIGTERM);
+	EXPECT_EQ(handled, 0) << "the caller's handler ran for the command's stop";
+	EXPECT_FALSE(scratch::exists(at("ran")));
+}
+
+// The signal fields of a process's status, as /proc gives them.
+std::string statusField(const std::string &status, const std::string &field)
+{
+	std::istringstream lines(status);
+	for (std::string line; std::getline(lines, line);)
+		if (line.compare(0, field.size() + 1, field + ":") == 0)
+			return line.substr(line.find_first_not_of(" \t", field.size() + 1));
+	return "";
+}
+
+unsigned long long bitOf(int signal)
+{
+	return 1ULL << (signal - 1);
+}
+
+// What the command starts with: its own group, the caller's mask without the block that
+// system() adds while it waits, an ignored signal still ignored, and the terminal's job-control
+// stops ignored.
+TEST_F(System, TheCommandStartsInItsOwnGroupWithTheCallersMaskAndDefaultActions)
 {
 	const std::string report = at("report");
 	const pid_t caller = fork();
 	ASSERT_GE(caller, 0);
 	if (caller == 0) {
 		struct sigaction action = {};
-		action.sa_handler = countKey;
-		sigaction(SIGTERM, &action, nullptr);
-		pthread_atfork(nullptr, nullptr, [] { kill(getpid(), SIGTERM); });
-		const int status = system("touch ran");
-		std::ofstream(report) << status << "\n";
+		action.sa_handler = SIG_IGN;
+		sigaction(SIGUSR2, &action, nullptr);
+		sigset_t mask;
+		sigemptyset(&mask);
+		sigaddset(&mask, SIGWINCH);
+		sigprocmask(SIG_SETMASK, &mask, nullptr);
+		const int status = system("exec cat /proc/self/status > status; ");
+		std::ofstream(report) << status << " " << getpgrp() << "\n";
 		_exit(0);
 	}
 	int callerStatus = 0;
-	ASSERT_TRUE(reaped(caller, &callerStatus)) << "the caller never ended";
-	const int status = atoi(scratch::readFile(report).c_str());
-	ASSERT_TRUE(WIFSIGNALED(status)) << status;
-	EXPECT_EQ(WTERMSIG(status), SIGTERM);
-	EXPECT_FALSE(scratch::exists(at("ran")));
+	ASSERT_TRUE(reaped(caller, &callerStatus));
+	int status = -1;
+	pid_t callerGroup = 0;
+	std::istringstream(scratch::readFile(report)) >> status >> callerGroup;
+	ASSERT_EQ(status, 0);
+	const std::string command = scratch::readFile(at("status"));
+	const unsigned long long blocked = std::stoull(statusField(command, "SigBlk"), nullptr, 16);
+	const unsigned long long ignored = std::stoull(statusField(command, "SigIgn"), nullptr, 16);
+	EXPECT_EQ(blocked, bitOf(SIGWINCH));
+	EXPECT_EQ(ignored & (bitOf(SIGUSR2) | bitOf(SIGTTOU) | bitOf(SIGTTIN)),
+	          bitOf(SIGUSR2) | bitOf(SIGTTOU) | bitOf(SIGTTIN));
+	const std::string pid = statusField(command, "Pid");
+	const std::string group = statusField(command, "NSpgid");
+	EXPECT_EQ(group.substr(0, group.find_first_of(" \t")), pid) << "a group of its own";
+	EXPECT_NE(std::to_string(callerGroup), pid);
+}
+
+// Calls from several threads at once each wait for their own command and get its status.
+TEST_F(System, CallsFromManyThreadsAtOnceEachGetTheirOwnStatus)
+{
+	const int kThreads = 8;
+	std::vector<int> statuses(kThreads, -1);
+	std::vector<std::thread> threads;
+	for (int i = 0; i < kThreads; i++)
+		threads.emplace_back([&statuses, i] {
+			statuses[i] = system(("sleep 0.2; exit " + std::to_string(i + 1)).c_str());
+		});
+	for (std::thread &thread : threads)
+		thread.join();
+	for (int i = 0; i < kThreads; i++) {
+		ASSERT_TRUE(WIFEXITED(statuses[i])) << i << ": " << statuses[i];
+		EXPECT_EQ(WEXITSTATUS(statuses[i]), i + 1);
+	}
 }
 
 struct StopCase : cases::Named {

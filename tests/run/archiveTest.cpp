@@ -17,9 +17,12 @@
 #include <new>
 #include <poll.h>
 #include <random>
+#include <sched.h>
 #include <signal.h>
+#include <sstream>
 #include <stdarg.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1079,6 +1082,121 @@ std::vector<SettingCase> settingCases()
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UserSetting, ::testing::ValuesIn(settingCases()),
+                         cases::CaseName());
+
+struct ShellCase : cases::Named {
+	const char *shell; // bound over /bin/sh, as some systems have it; nullptr for the system's own
+};
+
+class Shell : public ArchiveTest, public ::testing::WithParamInterface<ShellCase>
+{
+protected:
+	// What body gives in a child process whose /bin/sh is the case's shell, bound there in a mount
+	// namespace of its own; "skip: why" where no such namespace can be made.
+	std::string answerWithShell(const std::function<std::string()> &body)
+	{
+		const char *shell = GetParam().shell;
+		return scratch::answerInChild([&] {
+			if (shell != nullptr) {
+				if (unshare(CLONE_NEWNS) != 0)
+					return std::string("skip: no private mount namespace here: ") + strerror(errno);
+				if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+				    mount(shell, "/bin/sh", nullptr, MS_BIND, nullptr) != 0)
+					return std::string("skip: cannot bind ") + shell +
+					       " over /bin/sh: " + strerror(errno);
+			}
+			return body();
+		});
+	}
+
+	// Archives the entry in this process, with the errors it counted.
+	static std::string archive(const std::string &path, bool isDirectory)
+	{
+		entry_ref ref;
+		if (get_ref_for_path(path.c_str(), &ref) != B_OK)
+			return "no ref";
+		SState state = {};
+		packFileOrDir(state, ref, isDirectory);
+		return std::to_string(state.errorCount) + " errors";
+	}
+};
+
+#define SKIP_WHERE_TOLD(answer)                                                                    \
+	if ((answer).rfind("skip: ", 0) == 0)                                                          \
+	GTEST_SKIP() << (answer).substr(6)
+
+// A shell function exported under the name of an archiver or of a built-in that the command
+// calls never takes its place: the run makes the real archive.
+TEST_P(Shell, TheArchiversAreTheToolsOnThePathNeverAnExportedFunction)
+{
+	scratch::makeFolder(at("box"));
+	scratch::writeFile(at("box/notes"), "notes");
+	const std::string answer = answerWithShell([this] {
+		for (const char *name : {"zip", "tar", "gzip", "command", "test", "wait", "echo"})
+			setenv((std::string("BASH_FUNC_") + name + "%%").c_str(), "() { :; }", 1);
+		return archive(at("box"), true);
+	});
+	SKIP_WHERE_TOLD(answer);
+	EXPECT_EQ(answer, "0 errors");
+	std::vector<std::string> members = archiveMembers(at("box" + archiveSuffix()));
+	std::sort(members.begin(), members.end());
+	EXPECT_EQ(members, (std::vector<std::string>{"box/", "box/notes"}));
+}
+
+// The archivers run as children of the one shell that the run starts (or as that shell itself),
+// and no other shell stands between: tar's failure is known without one.
+TEST_P(Shell, TheArchiversAreChildrenOfTheOneShellThatTheRunStarts)
+{
+	scratch::writeFile(at("notes"), "notes");
+	const std::vector<std::string> tools =
+	    isZipProfile() ? std::vector<std::string>{"zip"} : std::vector<std::string>{"tar", "gzip"};
+	for (const std::string &tool : tools)
+		standIn(tool, "echo \"$PPID $(cut -d' ' -f4 /proc/$PPID/stat)\" >> '" + fWork / tool +
+		                  ".parents'\nexec '" + realTool(tool) + "' \"$@\"");
+	const std::string answer = answerWithShell(
+	    [this] { return archive(at("notes"), false) + " " + std::to_string(getpid()); });
+	SKIP_WHERE_TOLD(answer);
+	std::istringstream words(answer);
+	std::string errors, unit;
+	pid_t run = 0;
+	words >> errors >> unit >> run;
+	EXPECT_EQ(errors, "0");
+	std::string shell;
+	for (const std::string &tool : tools) {
+		pid_t parent = 0, grandparent = 0;
+		std::istringstream(scratch::readFile(fWork / tool + ".parents")) >> parent >> grandparent;
+		SCOPED_TRACE(tool);
+		EXPECT_TRUE(parent == run || grandparent == run)
+		    << "run " << run << ", parent " << parent << ", its parent " << grandparent;
+		if (shell.empty())
+			shell = std::to_string(parent);
+		EXPECT_EQ(std::to_string(parent), shell) << "each archiver has the same shell";
+	}
+	EXPECT_EQ(archiveMembers(at("notes" + archiveSuffix())), std::vector<std::string>{"notes"});
+}
+
+// tar into gzip once hid tar's failure behind gzip's success: a file that cannot be read inside
+// a folder, or a name that vanished, fails the entry under every shell.
+TEST_P(Shell, AnArchiverThatFailsFailsTheEntry)
+{
+	scratch::makeFolder(at("box"));
+	scratch::writeFile(at("box/plain"), "plain");
+	scratch::writeFile(at("box/secret"), "secret", 0);
+	if (geteuid() == 0) {
+		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
+	}
+	const std::string answer = answerWithShell([this] {
+		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+			return std::string("child: cannot become nobody");
+		return archive(at("box"), true) + ", " + archive(at("gone"), false);
+	});
+	SKIP_WHERE_TOLD(answer);
+	EXPECT_EQ(answer, "1 errors, 1 errors") << "the unreadable file, then the vanished name";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, Shell,
+                         ::testing::Values(ShellCase{"systemShell", nullptr},
+                                           ShellCase{"bash", "/bin/bash"}),
                          cases::CaseName());
 
 } // namespace

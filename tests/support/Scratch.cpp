@@ -59,7 +59,7 @@ std::string readAll(int fd)
 	return text;
 }
 
-std::string answerWithoutRights(const std::function<std::string()> &body)
+std::string answerInChild(const std::function<std::string()> &body)
 {
 	int ends[2];
 	if (pipe(ends) != 0)
@@ -72,9 +72,7 @@ std::string answerWithoutRights(const std::function<std::string()> &body)
 	}
 	if (child == 0) {
 		close(ends[0]);
-		std::string answer = "child: cannot become nobody";
-		if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
-			answer = body();
+		std::string answer = body();
 		ssize_t written = write(ends[1], answer.data(), answer.size());
 		_exit(written == (ssize_t)answer.size() ? 0 : 1);
 	}
@@ -86,6 +84,15 @@ std::string answerWithoutRights(const std::function<std::string()> &body)
 	if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
 		return "child: ended with status " + std::to_string(status);
 	return answer;
+}
+
+std::string answerWithoutRights(const std::function<std::string()> &body)
+{
+	return answerInChild([&body] {
+		if (geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0))
+			return body();
+		return std::string("child: cannot become nobody");
+	});
 }
 
 bool giveToNobody(const std::string &path)

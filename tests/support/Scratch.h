@@ -166,6 +166,10 @@ int runProgram(const std::vector<std::string> &argv, const std::vector<std::stri
 // Everything left to read on descriptor fd, until its end.
 std::string readAll(int fd);
 
+// Runs body in a child process; gives back what body returned, or a text that starts with
+// "child:" when the child ended otherwise.
+std::string answerInChild(const std::function<std::string()> &body);
+
 // Runs body in a child process that has given up the superuser's rights (it becomes nobody),
 // since permissions do not bind the superuser; gives back what body returned, or a text that
 // starts with "child:" when the child could not run it.
