@@ -526,6 +526,30 @@ class LossEndsNothing(unittest.TestCase):
         self.assertEqual(run.wait(), 0, run.said())
         self.assertEqual(run.events("bar")[-1]["value"], 2)
 
+    def test_a_reader_that_stops_or_dies(self):
+        # A reader that listens to every change, then stops reading or ends, holds up nothing.
+        listener = ("import sys, warnings\n"
+                    "warnings.simplefilter('ignore')\n"
+                    "import pyatspi\n"
+                    "for kind in ('object', 'window', 'focus'):\n"
+                    "    pyatspi.Registry.registerEventListener(lambda event: None, kind)\n"
+                    "print('listening', flush=True)\n"
+                    "pyatspi.Registry.start()\n")
+        for name, number in (("stopped", signal.SIGSTOP), ("killed", signal.SIGKILL)):
+            with self.subTest(name):
+                reader = subprocess.Popen([sys.executable, "-c", listener], env=self.session.env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                self.addCleanup(reader.wait)
+                self.addCleanup(reader.kill)
+                self.assertEqual(reader.stdout.readline().strip(), b"listening")
+                run = self.start()
+                os.kill(reader.pid, number)
+                run.release(1, "ok")
+                run.release(2, "ok")
+                self.assertEqual(run.wait(), 0, run.said())
+                self.assertEqual(run.events("bar")[-1]["value"], 2)
+                reader.stdout.close()
+
     def test_the_x_server_going_away(self):
         run = self.start()
         self.x.end()
