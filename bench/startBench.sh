@@ -1,33 +1,23 @@
 #!/usr/bin/env bash
-# Times the host archiving one small file with no display against a bare `zip` of the same file:
-# what a run costs beyond the archiver is the host's start (no X library is loaded for it).
-# Usage: bench/startBench.sh [BUILD_FOLDER] [ROUNDS]
+# Times the host archiving one small file with no display against a bare `zip` of the same file
+# and against `sh -c zip`, alternated in one loop: what a run costs beyond the archiver is the
+# host's start and its one shell (no X library is loaded for it).
+# Usage: bench/startBench.sh [BUILD_OR_PREFIX] [ROUNDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$root/build}" && pwd)
+source "$root/bench/alternate.sh"
+bench_locate "${1:-$root/build}"
 rounds=${2:-50}
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 echo "notes" >"$scratch/notes"
+cd "$scratch"
 
-# The best of the rounds, in microseconds.
-best() {
-	local best= round start end took
-	for ((round = 0; round < rounds; round++)); do
-		rm -f "$scratch"/*.zip
-		start=$(date +%s%N)
-		"$@" >/dev/null 2>&1
-		end=$(date +%s%N)
-		took=$(((end - start) / 1000))
-		if [ -z "$best" ] || [ "$took" -lt "$best" ]; then best=$took; fi
-	done
-	echo "$best"
-}
+clean() { rm -f "$scratch"/*.zip; }
+bare() { zip -ryq notes.zip notes; }
+shell() { sh -c "zip -ryq 'notes.zip' 'notes'"; }
+packlet() { "$host" --display none "$addons/Packlet" "$scratch" notes; }
 
-bare=$(cd "$scratch" && best zip -ryq notes.zip notes)
-host=$(best "$build/tracker-host" --display none "$build/Packlet" "$scratch" notes)
-echo "one small file, best of $rounds rounds"
-echo "bare zip:                 ${bare} us"
-echo "tracker-host, no display: ${host} us"
-awk -v a="$bare" -v b="$host" 'BEGIN { printf "ratio:                    %.2f\n", b / a }'
+bench_alternate "one small file: A bare zip, B the host" "$rounds" clean bare packlet
+bench_alternate "one small file: A sh -c zip, B the host" "$rounds" clean shell packlet

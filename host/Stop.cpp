@@ -22,6 +22,8 @@ void onStopSignal(int signal)
 	be_standin::request_stop(signal);
 }
 
+void onBrokenPipe(int) {}
+
 } // namespace
 
 void catchStopSignals()
@@ -37,6 +39,18 @@ void catchStopSignals()
 	for (int signal : kStopSignals)
 		if (sigaction(signal, &action, nullptr) != 0)
 			die(1, "cannot catch signal %d: %s", signal, std::strerror(errno));
+}
+
+void dropWritesNobodyReads()
+{
+	// Caught rather than ignored: every command the host starts gets it back at its default, as
+	// from a shell, and ends by it where its own pipe's reader has gone.
+	struct sigaction action = {};
+	action.sa_handler = onBrokenPipe;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	if (sigaction(SIGPIPE, &action, nullptr) != 0)
+		die(1, "cannot catch signal %d: %s", SIGPIPE, std::strerror(errno));
 }
 
 bool stopRequested()

@@ -281,6 +281,7 @@ std::string withoutPath(const char *why, const std::string &image)
 
 int main(int argc, char **argv)
 {
+	dropWritesNobodyReads();
 	const Command command = parse(argc, argv);
 	if (!command.mode.empty())
 		return runMode(command);

@@ -82,13 +82,6 @@ static bool isStillOurs(const char *name, const struct stat &made)
 	       now.st_ino == made.st_ino;
 }
 
-// Only the file this run made goes, never what another put at its name since.
-static void removeIfOurs(const char *name, const struct stat &made)
-{
-	if (isStillOurs(name, made))
-		unlink(name);
-}
-
 // The descriptor fd moved above those that the command names itself, or -1; fd is closed either
 // way. The shell opens the archive anew through the descriptor, which asks for leave to write
 // as any open does: a umask that leaves the owner no writing gets it for the command's time.
@@ -101,12 +94,17 @@ static int archiveDescriptor(int fd, const struct stat &made)
 	return moved;
 }
 
-// The archive's descriptor closed, the archive left with the mode that the umask gave it.
-static void closeArchive(int fd, const struct stat &made)
+// The archive's descriptor closed, the archive left with the mode that the umask gave it, and
+// its name released. Unless it is kept, the archive goes, but only the file this run made, never
+// what another put at its name since.
+static void endArchive(int fd, char *name, const struct stat &made, bool keep)
 {
 	if ((made.st_mode & S_IWUSR) == 0)
 		fchmod(fd, made.st_mode & 07777);
 	close(fd);
+	if (!keep && isStillOurs(name, made))
+		unlink(name);
+	delete[] name;
 }
 
 // The archive, made here and only where nothing stands at its name: nothing that is there is
@@ -162,9 +160,7 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 		return;
 	char *command = newCommand(path.Leaf(), archive);
 	if (command == NULL) {
-		closeArchive(archive, made);
-		removeIfOurs(archiveName, made);
-		delete[] archiveName;
+		endArchive(archive, archiveName, made, false);
 		showNoMemory(state);
 		return;
 	}
@@ -176,19 +172,13 @@ void packFileOrDir(SState &state, entry_ref &ref, bool isDirectory)
 	} catch (...) {
 		// Nothing ran, so nothing of the archive is worth keeping.
 		delete[] command;
-		closeArchive(archive, made);
-		removeIfOurs(archiveName, made);
-		delete[] archiveName;
+		endArchive(archive, archiveName, made, false);
 		throw;
 	}
 	delete[] command;
-	closeArchive(archive, made);
 	// The archive counts only where the name still leads to it.
-	bool ours = isStillOurs(archiveName, made);
-	if (result != 0 || !ours) {
-		if (ours && REMOVE_FAILED_ARCHIVE)
-			unlink(archiveName);
+	bool failed = result != 0 || !isStillOurs(archiveName, made);
+	endArchive(archive, archiveName, made, !(failed && REMOVE_FAILED_ARCHIVE));
+	if (failed)
 		showFailure(state);
-	}
-	delete[] archiveName;
 }

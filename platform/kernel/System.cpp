@@ -176,6 +176,31 @@ long now_milliseconds()
 	return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
 }
 
+// The caller's standard output and error where nobody reads them any more: a pipe whose reader
+// has gone, as when the caller's output went into a program that ended (`| head -1`). What the
+// command wrote there would be lost, and would end it (SIGPIPE) or fail it; it writes into
+// /dev/null instead and goes on.
+struct Outputs {
+	int nowhere = -1; // /dev/null, open while the command starts
+	bool unread[3] = {};
+	Outputs()
+	{
+		for (int fd = 1; fd <= 2; fd++) {
+			struct pollfd output = {fd, 0, 0};
+			unread[fd] = poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
+		}
+		if (unread[1] || unread[2])
+			nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+	}
+	~Outputs()
+	{
+		if (nowhere >= 0)
+			close(nowhere);
+	}
+	Outputs(const Outputs &) = delete;
+	Outputs &operator=(const Outputs &) = delete;
+};
+
 // The child's side, started the vfork way: until it execs the shell it runs on the caller's memory
 // and stack, with the caller's thread suspended, so its cost is flat in the caller's size and
 // threads. It only makes system calls through the C library's thinnest wrappers, ends through the
@@ -185,9 +210,12 @@ long now_milliseconds()
 // Every signal comes blocked from the caller: the caller's handlers, which would take a stop sent
 // to the command for the caller's own and run on the caller's memory, give way to the default
 // actions before any can run.
-[[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask)
+[[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask, const Outputs &outputs)
 {
 	setpgid(0, 0);
+	for (int fd = 1; fd <= 2; fd++)
+		if (outputs.unread[fd] && outputs.nowhere >= 0)
+			dup2(outputs.nowhere, fd);
 	struct sigaction plain = {};
 	plain.sa_handler = SIG_DFL;
 	for (int number = 1; number < NSIG; number++) {
@@ -208,12 +236,12 @@ long now_milliseconds()
 
 // The command's process, or -1 with errno set; every signal is blocked in the calling thread.
 // The caller's errno is the child's to write until it execs, so it is given back afterwards.
-pid_t start_shell(const char *const argv[], const sigset_t &mask)
+pid_t start_shell(const char *const argv[], const sigset_t &mask, const Outputs &outputs)
 {
 	const int saved = errno;
 	const pid_t child = vfork();
 	if (child == 0)
-		run_shell(argv, mask);
+		run_shell(argv, mask, outputs);
 	if (child < 0)
 		return -1;
 	errno = saved;
@@ -305,7 +333,8 @@ extern "C" int system(const char *command)
 	sigfillset(&every);
 	pthread_sigmask(SIG_BLOCK, &every, &waitMask);
 	const char *argv[] = {"sh", "-c", "--", command, NULL};
-	const pid_t child = start_shell(argv, callerMask);
+	const Outputs outputs;
+	const pid_t child = start_shell(argv, callerMask, outputs);
 	if (child < 0)
 		failure = errno;
 	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);

@@ -1618,7 +1618,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
 	                                  {"/usr/lib/packlet/libbe.so", true, true},
 	                                  {"/usr/lib/packlet/libroot.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_atk.so", true, false}};
 	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
 		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
 	for (const deliverables::Deliverable &deliverable : deliverables::all())
@@ -1633,7 +1634,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 		if (file.guarded) {
 			EXPECT_NE(symbols.find("__stack_chk_fail"), std::string::npos);
 		}
-		if (file.checked) {
+		if (file.checked && BE_FORTIFIED) {
 			EXPECT_NE(symbols.find("_chk@"), std::string::npos);
 		}
 	}

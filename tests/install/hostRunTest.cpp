@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
@@ -341,6 +342,72 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 		EXPECT_NE(scratch::readFile(errors).find("tracker-host: stopped by SIG"),
 		          std::string::npos);
 	}
+}
+
+// Standard output and error piped into a program that has ended (`2>&1 | head -1`): the host
+// goes on through every entry, drops what it cannot write (a missing path's name), and each
+// archiver still makes its whole archive, starting with SIGPIPE at its default all the same.
+TEST_P(HostRun, AStandardErrorThatNobodyReadsEndsNoRun)
+{
+	const Deliverable &deliverable = GetParam();
+	scratch::Folder tools;
+	const std::string tool = deliverables::archiver(deliverable.format);
+	const std::string ignored = fWork / "ignored";
+	std::string real = "/usr/bin/" + tool;
+	if (access(real.c_str(), X_OK) != 0)
+		real = "/bin/" + tool;
+	scratch::writeFile(tools / tool,
+	                   "#!/bin/sh\nsed -n 's/^SigIgn:[[:space:]]*//p' /proc/self/status >> '" +
+	                       ignored + "'\nexec '" + real + "' \"$@\"\n",
+	                   0755);
+	const int kEntries = 200;
+	// The missing path is named first, into the pipe.
+	std::vector<std::string> argv = {TRACKER_HOST, "--display",      "none",    "--journal",
+	                                 journal(),    GetParam().image, "--files", fFolder / "nosuch"};
+	for (int i = 0; i < kEntries; i++) {
+		const std::string name = "entry" + std::to_string(i);
+		scratch::writeFile(fFolder / name, name);
+		argv.push_back(fFolder / name);
+	}
+	std::vector<std::string> settings = {"HOME=" + home()};
+	for (char **e = environ; *e != nullptr; e++)
+		if (std::string(*e).rfind("PATH=", 0) != 0 && std::string(*e).rfind("HOME=", 0) != 0)
+			settings.push_back(*e);
+	const char *path = getenv("PATH");
+	settings.push_back("PATH=" + tools.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin"));
+
+	int ends[2];
+	ASSERT_EQ(pipe(ends), 0);
+	close(ends[0]);
+	std::vector<char *> args = scratch::cArgs(argv), envs = scratch::cArgs(settings);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+	posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+	pid_t host = -1;
+	const int spawned = posix_spawn(&host, args[0], &actions, nullptr, args.data(), envs.data());
+	posix_spawn_file_actions_destroy(&actions);
+	close(ends[1]);
+	ASSERT_EQ(spawned, 0);
+	int status = -1;
+	ASSERT_EQ(waitpid(host, &status, 0), host);
+
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+	EXPECT_TRUE(alerts().empty());
+	int whole = 0;
+	for (int i = 0; i < kEntries; i++) {
+		const std::string name = "entry" + std::to_string(i);
+		whole += deliverables::members(deliverable.format, fFolder / (name + deliverable.suffix)) ==
+		         std::vector<std::string>{name};
+	}
+	EXPECT_EQ(whole, kEntries) << "archives made whole";
+	std::istringstream lines(scratch::readFile(ignored));
+	int seen = 0;
+	for (std::string line; std::getline(lines, line); seen++)
+		ASSERT_EQ(std::stoull(line, nullptr, 16) & (1ULL << (SIGPIPE - 1)), 0u)
+		    << "an archiver started with SIGPIPE ignored";
+	EXPECT_EQ(seen, kEntries);
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, HostRun, ::testing::ValuesIn(deliverables::all()),
