@@ -4,7 +4,7 @@
 #include <AppDefs.h>
 #include <LooperPrivate.h>
 #include <Message.h>
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <errno.h>
 #include <poll.h>
@@ -254,7 +254,7 @@ bool BLooper::QuitRequested()
 bool BLooper::Lock()
 {
 	// A planned failure leaves the looper as it is, as a lock on a gone looper would.
-	if (be_testing::enter("BLooper::Lock"))
+	if (be_standin::planned_failure("BLooper::Lock"))
 		return false;
 	be_looper_private *p = fPrivate;
 	const thread_id me = find_thread(NULL);

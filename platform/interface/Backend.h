@@ -64,6 +64,8 @@ public:
 	virtual bool paint(const std::function<void(Surface &)> &drawing) = 0;
 	// The connection broke or someone else destroyed the window: it is shown no more.
 	virtual bool gone() const = 0;
+	// Where the window was shown, for the word that tells it is gone ("the X display").
+	virtual const char *place() const { return "the display"; }
 	// A descriptor that is readable when the display has something to say (-1: none); and
 	// whether events were already read from it.
 	virtual int descriptor() const = 0;

@@ -5,7 +5,7 @@
 #include "DisplayKinds.h"
 #include "Terminal.h"
 
-#include <PlatformTesting.h>
+#include <RunSettings.h>
 
 #include <condition_variable>
 #include <dlfcn.h>
@@ -25,7 +25,7 @@ struct DisplayState {
 	bool choosing = false;
 	bool chosen = false;
 	be_standin::DisplayBackend *backend = NULL;
-	std::string requested; // from a test; empty: BE_DISPLAY decides
+	std::string requested; // from the host or a test; empty: BE_DISPLAY decides
 	// A module's backend while the display is that module's.
 	std::unique_ptr<be_standin::DisplayBackend> module;
 };
@@ -147,7 +147,7 @@ be_standin::DisplayBackend &backend_locked(DisplayState &s, std::unique_lock<std
 std::string be_standin::module_path(const char *file)
 {
 	Dl_info self;
-	if (dladdr(reinterpret_cast<void *>(&be_standin::reset_display), &self) == 0 ||
+	if (dladdr(reinterpret_cast<void *>(&be_standin::module_path), &self) == 0 ||
 	    self.dli_fname == NULL)
 		return file;
 	const std::string library = self.dli_fname;
@@ -160,11 +160,6 @@ be_standin::DisplayBackend &be_standin::display_backend()
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);
 	return backend_locked(s, guard);
-}
-
-void be_standin::reset_display()
-{
-	be_testing::setDisplay(NULL);
 }
 
 bool be_standin::display_screen_size(int32 &width, int32 &height)
@@ -192,7 +187,7 @@ float be_standin::font_ascent()
 	return display_backend().ascent();
 }
 
-void be_testing::setDisplay(const char *kind)
+void be_standin::set_display(const char *kind)
 {
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);

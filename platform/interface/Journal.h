@@ -51,11 +51,10 @@ public:
 // A rectangle as [left,top,right,bottom].
 std::string json_rect(float left, float top, float right, float bottom);
 
-// Whether a journal is being written: set by setJournal, else by BE_JOURNAL.
+// Whether a journal is being written, as set_journal set it.
 bool journal_active();
 // Appends the line, whole, and flushes it; safe from any thread.
 void journal_write(const JsonObject &line);
-void reset_journal();
 
 // One function per event of the journal; each writes nothing while no journal is active.
 // views: the views' own descriptions, in the order of the tree.

@@ -7,7 +7,7 @@
 #include "PlainFont.h"
 #include "Surface.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <Window.h>
 
 #include <stdlib.h>
@@ -61,7 +61,7 @@ BStatusBar::~BStatusBar()
 
 void BStatusBar::Update(float delta, const char *text, const char *trailingText)
 {
-	if (be_testing::enter("BStatusBar::Update"))
+	if (be_standin::planned_failure("BStatusBar::Update"))
 		return;
 	float value = fValue + delta;
 	if (value > fMax)
@@ -89,7 +89,7 @@ void BStatusBar::Reset(const char *label, const char *trailingLabel)
 
 void BStatusBar::SetMaxValue(float max)
 {
-	if (be_testing::enter("BStatusBar::SetMaxValue"))
+	if (be_standin::planned_failure("BStatusBar::SetMaxValue"))
 		return;
 	fMax = max > 0 ? max : 0;
 	if (fValue > fMax)

@@ -7,7 +7,7 @@
 #include "PlainFont.h"
 #include "Surface.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <Window.h>
 
 #include <stdlib.h>
@@ -43,7 +43,7 @@ BTextControl::~BTextControl()
 
 void BTextControl::SetText(const char *text)
 {
-	if (be_testing::enter("BTextControl::SetText"))
+	if (be_standin::planned_failure("BTextControl::SetText"))
 		return;
 	char *copy = strdup(text != NULL ? text : "");
 	if (copy == NULL)

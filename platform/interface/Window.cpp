@@ -8,7 +8,7 @@
 
 #include <AppDefs.h>
 #include <LooperPrivate.h>
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <View.h>
 
 #include <algorithm>
@@ -114,7 +114,7 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
-	if (be_testing::enter("BWindow::Show"))
+	if (be_standin::planned_failure("BWindow::Show"))
 		return;
 	be_window_private *w = fWindow;
 	// Shown once, it stays shown.
@@ -315,7 +315,8 @@ void BWindow::_TakeEvents()
 		// The server ended, the connection was killed or the window destroyed: the run goes on
 		// without showing it.
 		be_standin::tell("the window \"" + be_standin::printable_text(w->title.c_str()) +
-		                 "\" is no longer on the X display; the run goes on without it");
+		                 "\" is no longer on " + w->display->place() +
+		                 "; the run goes on without it");
 		be_looper_private *p = fPrivate;
 		{
 			std::lock_guard<std::mutex> guard(p->mutex);

@@ -376,6 +376,11 @@ bool be_standin::DisplayWindow::gone() const
 	       resource_refused(p->connection.get(), p->window);
 }
 
+const char *be_standin::DisplayWindow::place() const
+{
+	return "the X display";
+}
+
 int be_standin::DisplayWindow::descriptor() const
 {
 	return ConnectionNumber(fPrivate->connection.get());

@@ -26,6 +26,7 @@ public:
 	void apply(const WindowLook &look) override;
 	bool paint(const std::function<void(Surface &)> &drawing) override;
 	bool gone() const override;
+	const char *place() const override;
 	int descriptor() const override;
 	bool pending() const override;
 	void describe(const std::function<void(AccessibleViews &)> &views) override;

@@ -171,9 +171,10 @@ class Run:
         self.journal = os.path.join(folder, "journal")
         self.env = dict(env)
         self.env.update(PATH=tools + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
-                        BE_JOURNAL=self.journal, BE_DISPLAY="x11", DISPLAY=display)
+                        DISPLAY=display)
         self.errors = open(os.path.join(folder, "stderr"), "w+")
-        self.process = subprocess.Popen([HOST, IMAGE, self.work] + list(entries), env=self.env,
+        self.process = subprocess.Popen([HOST, "--journal", self.journal, "--display", "x11", IMAGE,
+                                         self.work] + list(entries), env=self.env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                         stderr=self.errors)
 

@@ -466,6 +466,10 @@ const ChoiceCase kChoiceCases[] = {
     {"NoneAskedFor", "none", true, 0, "screen 0 0 1023 767"},
     {"NoServerToChoose", "", false, 0, "screen 0 0 1023 767"},
     {"AskedForWithoutAServer", "x11", false, 1, "no X server answers at DISPLAY=:65000"},
+    {"TerminalAskedFor", "terminal", true, 0, "screen 0 0 1023 767"},
+    {"AnUnknownKindIsNamedWithTheKnownOnes", "wayland", true, 0,
+     "BE_DISPLAY=wayland is none of x11, terminal, none; choosing by itself"},
+    {"AnUnknownKindChoosesByItself", "wayland", true, 0, "screen 0 0 1279 1023"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayChoice, ::testing::ValuesIn(kChoiceCases),
