@@ -146,7 +146,7 @@ void BLooper::_Loop()
 			}
 			readable.clear();
 			for (size_t i = 1; i < waits.size(); i++)
-				if (waits[i].revents & (POLLIN | POLLHUP | POLLERR))
+				if (waits[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
 					readable.push_back(waits[i].fd);
 			for (int descriptor : readable) {
 				// An earlier job may have ended the watch; a job runs only while it is watched.

@@ -9,6 +9,7 @@
 
 #include <InterfaceDefs.h>
 #include <OS.h>
+#include <StopRequest.h>
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -16,6 +17,7 @@
 #include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 namespace
@@ -26,6 +28,20 @@ int span(float from, float to)
 {
 	const int size = be_standin::pixels(to) - be_standin::pixels(from) + 1;
 	return size > 0 ? size : 1;
+}
+
+bool is_synthetic_input(const XEvent &event)
+{
+	switch (event.type) {
+	case KeyPress:
+	case KeyRelease:
+	case ButtonPress:
+	case ButtonRelease:
+	case MotionNotify:
+		return event.xany.send_event != False;
+	default:
+		return false;
+	}
 }
 
 } // namespace
@@ -132,11 +148,12 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	name_owner(display, p->window);
 	hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
 	          look.maxHeight);
+	// Every window but an alert can be closed: a closable one quits, any other stops the run.
 	hint_functions(display, p->window,
 	               (look.flags & B_NOT_RESIZABLE) == 0 &&
 	                   (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
 	                       (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
-	               (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
+	               (look.flags & B_NOT_ZOOMABLE) == 0, alert == NULL);
 	if (alert != NULL) {
 		for (size_t i = 0; i < alert->buttons.size(); i++) {
 			const BRect &r = alert->buttons[i];
@@ -199,6 +216,11 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 	while (XEventsQueued(display, QueuedAfterReading) > 0) {
 		XEvent event;
 		XNextEvent(display, &event);
+		// Any client may send a window a key or a click with XSendEvent; only the server's own,
+		// which come from a person's keyboard and pointer (or from XTest), answer an alert.
+		// The window manager's messages are sent so by nature, and stay heeded.
+		if (is_synthetic_input(event))
+			continue;
 		switch (event.type) {
 		case Expose:
 			exposed = true;
@@ -218,8 +240,18 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			}
 			break;
 		case ClientMessage:
-			if (is_close_request(display, event))
+			// A window that the kit may not close is closed from the desktop to end the run: the
+			// close button, Alt+F4 and the like ask for the stop that Ctrl-C asks for. An alert
+			// offers no close, and one asked for anyway changes nothing.
+			if (!is_close_request(display, event))
+				break;
+			if ((p->applied.flags & B_NOT_CLOSABLE) == 0)
 				closeAsked = true;
+			else if (!p->alert && stop_signal() == 0) {
+				tell("the window \"" + printable_text(p->applied.title.c_str()) +
+				     "\" was closed: the run stops");
+				request_stop(SIGINT);
+			}
 			break;
 		case DestroyNotify:
 			if (event.xdestroywindow.window == p->window)
