@@ -11,7 +11,7 @@
 #include <Entry.h>
 #include <Message.h>
 #include <OS.h>
-#include <PlatformTesting.h>
+#include <RunSettings.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -306,16 +306,16 @@ int main(int argc, char **argv)
 	const Selection selection =
 	    command.files ? launchesOfFiles(rest) : launchOfFolder(operands[1], rest);
 
-	be_testing::setModifiers(command.keys);
-	be_testing::setComputerOn(!command.powerOff);
+	be_standin::set_held_modifiers(command.keys);
+	be_standin::set_computer_on(!command.powerOff);
 	if (command.screenGiven)
-		be_testing::setScreen(command.screenWidth, command.screenHeight);
+		be_standin::set_screen(command.screenWidth, command.screenHeight);
 	if (command.display != nullptr)
-		be_testing::setDisplay(command.display);
+		be_standin::set_display(command.display);
 	for (int32 answer : command.answers)
-		be_testing::pushAnswer(answer);
+		be_standin::push_answer(answer);
 	if (command.journal != nullptr)
-		be_testing::setJournal(journalPath.c_str());
+		be_standin::set_journal(journalPath.c_str());
 
 	void *handle = ::dlopen(image.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == nullptr)
@@ -336,12 +336,12 @@ int main(int argc, char **argv)
 			runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);
 
 	if (command.journal != nullptr)
-		be_testing::setJournal(nullptr);
+		be_standin::set_journal(nullptr);
 	if (const int stopped = stoppedStatus())
 		return stopped;
 	// The image stays loaded: its static objects go with the process, as they do in the file
 	// manager's team, and sanitizer reports can still name its code.
 	// Every alert of a run tells of a failure: a refused launch, a failed entry, the summary.
-	const bool alertShown = be_testing::calls("BAlert::Go") > 0;
+	const bool alertShown = be_standin::alerts_shown() > 0;
 	return alertShown || selection.skipped > 0 ? 3 : 0;
 }

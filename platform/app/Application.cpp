@@ -1,7 +1,7 @@
 // BApplication: the one application object of a team, reachable as be_app while it lives.
 #include <Application.h>
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <stdlib.h>
 #include <string.h>
@@ -87,7 +87,7 @@ status_t BApplication::InitCheck() const
 
 status_t BApplication::GetAppInfo(app_info *info) const
 {
-	if (be_testing::enter("BApplication::GetAppInfo"))
+	if (be_standin::planned_failure("BApplication::GetAppInfo"))
 		return B_ENTRY_NOT_FOUND;
 	if (info == NULL)
 		return B_BAD_VALUE;

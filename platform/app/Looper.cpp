@@ -4,7 +4,7 @@
 #include <AppDefs.h>
 #include <LooperPrivate.h>
 #include <Message.h>
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <errno.h>
 #include <poll.h>
@@ -146,7 +146,7 @@ void BLooper::_Loop()
 			}
 			readable.clear();
 			for (size_t i = 1; i < waits.size(); i++)
-				if (waits[i].revents & (POLLIN | POLLHUP | POLLERR))
+				if (waits[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
 					readable.push_back(waits[i].fd);
 			for (int descriptor : readable) {
 				// An earlier job may have ended the watch; a job runs only while it is watched.
@@ -254,7 +254,7 @@ bool BLooper::QuitRequested()
 bool BLooper::Lock()
 {
 	// A planned failure leaves the looper as it is, as a lock on a gone looper would.
-	if (be_testing::enter("BLooper::Lock"))
+	if (be_standin::planned_failure("BLooper::Lock"))
 		return false;
 	be_looper_private *p = fPrivate;
 	const thread_id me = find_thread(NULL);

@@ -40,8 +40,8 @@ struct be_looper_private {
 	std::function<void()> ended;
 
 	// A descriptor the loop sleeps on besides its queue, and what it runs on its thread with
-	// the looper locked when the descriptor is readable (or hung up): the owner reads it then,
-	// else the loop wakes for it again at once.
+	// the looper locked when the descriptor is readable, hung up or no longer open: the owner
+	// reads it then or ends the watch, else the loop wakes for it again at once.
 	struct Watch {
 		int descriptor;
 		std::function<void()> ready;

@@ -1,7 +1,7 @@
 // BMessage: a command code with named fields of refs, each holding its values in order.
 #include <Message.h>
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <new>
 #include <string>
@@ -69,7 +69,7 @@ BMessage &BMessage::operator=(const BMessage &message)
 status_t BMessage::GetInfo(const char *name, type_code *typeFound, int32 *countFound) const
 {
 	// A planned failure answers as for a field that is not there.
-	bool planned = be_testing::enter("BMessage::GetInfo");
+	bool planned = be_standin::planned_failure("BMessage::GetInfo");
 	const Field *field = name != NULL && !planned ? find_field(fFields->list, name) : NULL;
 	if (typeFound != NULL)
 		*typeFound = field != NULL ? B_REF_TYPE : 0;
@@ -102,7 +102,7 @@ status_t BMessage::AddRef(const char *name, const entry_ref *ref)
 
 status_t BMessage::FindRef(const char *name, int32 index, entry_ref *ref) const
 {
-	if (be_testing::enter("BMessage::FindRef"))
+	if (be_standin::planned_failure("BMessage::FindRef"))
 		return B_NAME_NOT_FOUND;
 	if (ref == NULL || name == NULL)
 		return B_BAD_VALUE;

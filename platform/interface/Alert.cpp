@@ -1,4 +1,4 @@
-// BAlert: answers from the script, BE_ALERT_ANSWERS, a person at the display or the terminal,
+// BAlert: answers from the host's script, a test's, a person at the display or the terminal,
 // else button 0.
 #include <Alert.h>
 
@@ -10,7 +10,8 @@
 
 #include <Decimal.h>
 #include <LooperPrivate.h>
-#include <PlatformTesting.h>
+#include <RunSettings.h>
+#include <StandInState.h>
 #include <StopRequest.h>
 
 #include <algorithm>
@@ -36,8 +37,7 @@ struct Scripted {
 struct Answers {
 	std::mutex lock;
 	std::deque<Scripted> pushed;
-	bool environmentRead = false;
-	std::deque<Scripted> environment;
+	int32 shown = 0; // alerts that went to be answered, for the record of the run
 };
 
 Answers &answers()
@@ -58,29 +58,6 @@ Scripted parse(const std::string &text)
 	return answer;
 }
 
-// BE_ALERT_ANSWERS: comma-separated button indexes, read once and used in order.
-void read_environment(Answers &a)
-{
-	a.environmentRead = true;
-	const char *list = getenv("BE_ALERT_ANSWERS");
-	if (list == NULL || list[0] == '\0')
-		return;
-	std::string item;
-	for (const char *p = list;; p++) {
-		if (*p == ',' || *p == '\0') {
-			const size_t first = item.find_first_not_of(" \t");
-			const size_t last = item.find_last_not_of(" \t");
-			a.environment.push_back(
-			    parse(first == std::string::npos ? "" : item.substr(first, last - first + 1)));
-			item.clear();
-			if (*p == '\0')
-				break;
-		} else {
-			item += *p;
-		}
-	}
-}
-
 } // namespace
 
 // What the display shows of it is part of its state.
@@ -95,7 +72,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	std::unique_ptr<be_standin::WindowPort> port;
 
 	// Keeps a scripted answer to the buttons there are.
-	void take(const Scripted &answer, const char *source)
+	void take(const Scripted &answer, const std::string &source)
 	{
 		choice.source = source;
 		const long count = static_cast<long>(buttons.size());
@@ -112,21 +89,23 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	void choose(be_looper_private *p)
 	{
 		Scripted answer;
-		const char *source = NULL;
+		std::string source;
 		{
 			Answers &a = answers();
 			std::lock_guard<std::mutex> guard(a.lock);
-			if (!a.environmentRead)
-				read_environment(a);
-			// A script of the test or the host first, then the environment's.
-			std::deque<Scripted> &queue = !a.pushed.empty() ? a.pushed : a.environment;
-			if (!queue.empty()) {
-				answer = queue.front();
-				queue.pop_front();
-				source = &queue == &a.pushed ? "the scripted answers" : "BE_ALERT_ANSWERS";
+			if (!a.pushed.empty()) {
+				answer = a.pushed.front();
+				a.pushed.pop_front();
+				source = "the scripted answers";
 			}
 		}
-		if (source != NULL) {
+		// The host's script first, then a test's.
+		const be_standin::TestHooks *hooks = be_standin::test_hooks();
+		std::string given;
+		if (source.empty() && hooks != NULL && hooks->nextAnswer != NULL &&
+		    hooks->nextAnswer(given, source))
+			answer = parse(given);
+		if (!source.empty()) {
 			take(answer, source);
 			finish(p);
 			return;
@@ -144,6 +123,8 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			std::lock_guard<std::mutex> guard(p->mutex);
 			if (port->descriptor() >= 0)
 				p->watch(port->descriptor(), [this, p] { heard(p); });
+			if (port->readerDescriptor() >= 0)
+				p->watch(port->readerDescriptor(), [this, p] { heard(p); });
 			if (be_standin::stop_descriptor() >= 0)
 				p->watch(be_standin::stop_descriptor(), [this, p] { end(p, true); });
 			if (port->probeInterval() > 0) {
@@ -196,6 +177,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			if (port->answered(index)) {
 				choice.index = index;
 				choice.inPerson = true;
+				choice.source = port->answerSource();
 				finish(p);
 				return;
 			}
@@ -242,6 +224,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		if (port) {
 			std::lock_guard<std::mutex> guard(p->mutex);
 			p->unwatch(port->descriptor());
+			p->unwatch(port->readerDescriptor());
 			p->unwatch(be_standin::stop_descriptor());
 			p->timer = NULL;
 			p->timerAt = be_looper_private::kNever;
@@ -279,7 +262,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		a->choice.note.clear();
 		a->report();
 		be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
-		                          0);
+		                          0, a->choice.source.c_str());
 		delete alert;
 		return 0;
 	}
@@ -312,9 +295,14 @@ int32 BAlert::Go()
 {
 	if (be_standin::stop_signal() != 0)
 		return be_alert_private::goAtStop(this, fAlert);
+	{
+		Answers &record = answers();
+		std::lock_guard<std::mutex> guard(record.lock);
+		record.shown++;
+	}
 	try {
 		// A planned failure is no answer at all: the first button, as with nobody to ask.
-		if (be_testing::enter("BAlert::Go")) {
+		if (be_standin::planned_failure("BAlert::Go")) {
 			delete this;
 			return 0;
 		}
@@ -342,7 +330,7 @@ int32 BAlert::Go()
 	}
 	const int32 answer = a->choice.index;
 	be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
-	                          answer);
+	                          answer, a->choice.source.c_str());
 	if (thread >= 0) {
 		Lock();
 		Quit();
@@ -353,18 +341,23 @@ int32 BAlert::Go()
 	return answer;
 }
 
-void be_standin::reset_answers()
-{
-	Answers &a = answers();
-	std::lock_guard<std::mutex> guard(a.lock);
-	a.pushed.clear();
-	a.environment.clear();
-	a.environmentRead = true;
-}
-
-void be_testing::pushAnswer(int32 index)
+void be_standin::push_answer(int32 index)
 {
 	Answers &a = answers();
 	std::lock_guard<std::mutex> guard(a.lock);
 	a.pushed.push_back(parse(std::to_string(index)));
+}
+
+void be_standin::clear_answers()
+{
+	Answers &a = answers();
+	std::lock_guard<std::mutex> guard(a.lock);
+	a.pushed.clear();
+}
+
+int32 be_standin::alerts_shown()
+{
+	Answers &a = answers();
+	std::lock_guard<std::mutex> guard(a.lock);
+	return a.shown;
 }

@@ -3,6 +3,7 @@
 #ifndef _BACKEND_H
 #define _BACKEND_H
 
+#include "Accessible.h"
 #include "Surface.h"
 
 #include <functional>
@@ -63,6 +64,8 @@ public:
 	virtual bool paint(const std::function<void(Surface &)> &drawing) = 0;
 	// The connection broke or someone else destroyed the window: it is shown no more.
 	virtual bool gone() const = 0;
+	// Where the window was shown, for the word that tells it is gone ("the X display").
+	virtual const char *place() const { return "the display"; }
 	// A descriptor that is readable when the display has something to say (-1: none); and
 	// whether events were already read from it.
 	virtual int descriptor() const = 0;
@@ -85,6 +88,15 @@ public:
 	{
 		answer.note = stopped ? "a stop was asked for" : "the alert's window is gone";
 	}
+
+	// Tells a screen reader, where one listens, what the views show now: views fills in the list,
+	// and is called only then.
+	virtual void describe(const std::function<void(AccessibleViews &)> &views) { (void)views; }
+	// Readable when a screen reader pressed a button of the alert (-1: none listens); answered()
+	// then tells which.
+	virtual int readerDescriptor() const { return -1; }
+	// Who gave the answer that answered() tells.
+	virtual std::string answerSource() const { return "a person at the display"; }
 };
 
 // The display that windows are shown on, with what it says of its screen, keys and font (the one

@@ -5,7 +5,7 @@
 #include "DisplayKinds.h"
 #include "Terminal.h"
 
-#include <PlatformTesting.h>
+#include <RunSettings.h>
 
 #include <condition_variable>
 #include <dlfcn.h>
@@ -25,7 +25,7 @@ struct DisplayState {
 	bool choosing = false;
 	bool chosen = false;
 	be_standin::DisplayBackend *backend = NULL;
-	std::string requested; // from a test; empty: BE_DISPLAY decides
+	std::string requested; // from the host or a test; empty: BE_DISPLAY decides
 	// A module's backend while the display is that module's.
 	std::unique_ptr<be_standin::DisplayBackend> module;
 };
@@ -47,15 +47,7 @@ be_standin::BackendEntry module_entry(const be_standin::DisplayKind &kind)
 	auto found = loaded->find(kind.module);
 	if (found != loaded->end())
 		return found->second;
-	Dl_info self;
-	std::string path = kind.module;
-	if (dladdr(reinterpret_cast<void *>(&be_standin::reset_display), &self) != 0 &&
-	    self.dli_fname != NULL) {
-		const std::string library = self.dli_fname;
-		const size_t slash = library.rfind('/');
-		if (slash != std::string::npos)
-			path = library.substr(0, slash + 1) + path;
-	}
+	const std::string path = be_standin::module_path(kind.module);
 	be_standin::BackendEntry entry = NULL;
 	void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (module != NULL)
@@ -152,16 +144,22 @@ be_standin::DisplayBackend &backend_locked(DisplayState &s, std::unique_lock<std
 
 } // namespace
 
+std::string be_standin::module_path(const char *file)
+{
+	Dl_info self;
+	if (dladdr(reinterpret_cast<void *>(&be_standin::module_path), &self) == 0 ||
+	    self.dli_fname == NULL)
+		return file;
+	const std::string library = self.dli_fname;
+	const size_t slash = library.rfind('/');
+	return slash != std::string::npos ? library.substr(0, slash + 1) + file : std::string(file);
+}
+
 be_standin::DisplayBackend &be_standin::display_backend()
 {
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);
 	return backend_locked(s, guard);
-}
-
-void be_standin::reset_display()
-{
-	be_testing::setDisplay(NULL);
 }
 
 bool be_standin::display_screen_size(int32 &width, int32 &height)
@@ -189,7 +187,7 @@ float be_standin::font_ascent()
 	return display_backend().ascent();
 }
 
-void be_testing::setDisplay(const char *kind)
+void be_standin::set_display(const char *kind)
 {
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);

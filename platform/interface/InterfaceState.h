@@ -1,12 +1,12 @@
-// Controls of the interface kit that reset() puts back, beyond those with headers of their own.
+// What the interface kit keeps of a run's settings, beyond the parts with headers of their own.
 #ifndef _INTERFACE_STATE_H
 #define _INTERFACE_STATE_H
 
 namespace be_standin
 {
 
-void reset_answers();
-void reset_screen();
+// No answer of the host's or a test's script waits any more.
+void clear_answers();
 
 } // namespace be_standin
 

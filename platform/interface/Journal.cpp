@@ -3,7 +3,7 @@
 #include "Terminal.h"
 #include "Utf8.h"
 
-#include <PlatformTesting.h>
+#include <RunSettings.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -19,7 +19,6 @@ namespace
 
 struct JournalState {
 	std::mutex lock;
-	bool configured = false; // false: BE_JOURNAL decides at the first use
 	int fd = -1;
 };
 
@@ -35,18 +34,11 @@ void open_journal(JournalState &j, const char *path)
 	if (j.fd >= 0)
 		close(j.fd);
 	j.fd = -1;
-	j.configured = true;
 	if (path == NULL || path[0] == '\0')
 		return;
 	j.fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 	if (j.fd < 0)
 		be_standin::tell(std::string("journal: cannot open ") + path + ": " + strerror(errno));
-}
-
-void configure(JournalState &j)
-{
-	if (!j.configured)
-		open_journal(j, getenv("BE_JOURNAL"));
 }
 
 } // namespace
@@ -152,7 +144,6 @@ bool be_standin::journal_active()
 {
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);
-	configure(j);
 	return j.fd >= 0;
 }
 
@@ -161,7 +152,6 @@ void be_standin::journal_write(const JsonObject &line)
 	const std::string text = line.text() + "\n";
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);
-	configure(j);
 	if (j.fd < 0)
 		return;
 	// One write per line, so that lines of several writers never mix.
@@ -211,7 +201,7 @@ void be_standin::journal_activate(const char *title)
 
 void be_standin::journal_alert(const char *title, const char *text,
                                const std::vector<std::string> &buttons, int32 width, int32 type,
-                               int32 answer)
+                               int32 answer, const char *source)
 {
 	if (!journal_active())
 		return;
@@ -225,7 +215,8 @@ void be_standin::journal_alert(const char *title, const char *text,
 	                  .raw("buttons", list)
 	                  .number("width", width)
 	                  .number("type", type)
-	                  .number("answer", answer));
+	                  .number("answer", answer)
+	                  .string("source", source));
 }
 
 void be_standin::journal_bar(const char *label, float value, float max, const char *trailing)
@@ -244,14 +235,7 @@ void be_standin::journal_text(const char *label, const char *text)
 		journal_write(JsonLine("text").string("label", label).string("text", text));
 }
 
-void be_standin::reset_journal()
-{
-	JournalState &j = journal();
-	std::lock_guard<std::mutex> guard(j.lock);
-	open_journal(j, NULL);
-}
-
-void be_testing::setJournal(const char *path)
+void be_standin::set_journal(const char *path)
 {
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);

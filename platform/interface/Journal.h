@@ -51,11 +51,10 @@ public:
 // A rectangle as [left,top,right,bottom].
 std::string json_rect(float left, float top, float right, float bottom);
 
-// Whether a journal is being written: set by setJournal, else by BE_JOURNAL.
+// Whether a journal is being written, as set_journal set it.
 bool journal_active();
 // Appends the line, whole, and flushes it; safe from any thread.
 void journal_write(const JsonObject &line);
-void reset_journal();
 
 // One function per event of the journal; each writes nothing while no journal is active.
 // views: the views' own descriptions, in the order of the tree.
@@ -64,8 +63,9 @@ void journal_window_shown(const char *title, BRect frame, int32 type, uint32 fla
                           const std::vector<std::string> &views);
 void journal_window_closed(const char *title);
 void journal_activate(const char *title);
+// source: who or what gave the answer.
 void journal_alert(const char *title, const char *text, const std::vector<std::string> &buttons,
-                   int32 width, int32 type, int32 answer);
+                   int32 width, int32 type, int32 answer, const char *source);
 void journal_bar(const char *label, float value, float max, const char *trailing);
 void journal_text(const char *label, const char *text);
 

@@ -1,15 +1,10 @@
-// Character widths of the plain font, and the control heights that tests can queue.
+// Character widths of the plain font, and the control heights, which a test can change.
 #include "PlainFont.h"
 #include "Utf8.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
-#include <atomic>
-#include <deque>
-#include <map>
-#include <mutex>
 #include <string.h>
-#include <string>
 
 namespace
 {
@@ -26,17 +21,11 @@ const uint32 kOtherWidth = 556;
 const uint32 kDefaultSize = 12;
 
 // The size that widths are measured at; a test may make the font smaller or larger.
-std::atomic<uint32> gSize{kDefaultSize};
-
-struct Heights {
-	std::mutex lock;
-	std::map<std::string, std::deque<float>> queued;
-};
-
-Heights &heights()
+uint32 font_size()
 {
-	static Heights *instance = new Heights;
-	return *instance;
+	const be_standin::TestHooks *hooks = be_standin::test_hooks();
+	const uint32 size = hooks != NULL && hooks->fontSize != NULL ? hooks->fontSize() : 0;
+	return size != 0 ? size : kDefaultSize;
 }
 
 } // namespace
@@ -57,39 +46,13 @@ float be_standin::plain_string_width(const char *string, int32 length)
 			units += kOtherWidth;
 		i += step == 0 ? 1 : step;
 	}
-	return static_cast<float>(units * gSize.load()) / 1000.0f;
+	return static_cast<float>(units * font_size()) / 1000.0f;
 }
 
 float be_standin::control_height(const char *className, float fallback)
 {
-	Heights &h = heights();
-	std::lock_guard<std::mutex> guard(h.lock);
-	auto found = h.queued.find(className);
-	if (found == h.queued.end() || found->second.empty())
+	const TestHooks *hooks = test_hooks();
+	if (hooks == NULL || hooks->controlHeight == NULL)
 		return fallback;
-	const float height = found->second.front();
-	found->second.pop_front();
-	return height;
-}
-
-void be_standin::reset_control_heights()
-{
-	Heights &h = heights();
-	std::lock_guard<std::mutex> guard(h.lock);
-	h.queued.clear();
-	gSize.store(kDefaultSize);
-}
-
-void be_testing::queueControlHeight(const char *className, float height)
-{
-	if (className == NULL)
-		return;
-	Heights &h = heights();
-	std::lock_guard<std::mutex> guard(h.lock);
-	h.queued[className].push_back(height);
-}
-
-void be_testing::setFontSize(uint32 points)
-{
-	gSize.store(points);
+	return hooks->controlHeight(className, fallback);
 }

@@ -25,8 +25,6 @@ float plain_string_width(const char *string, int32 length);
 
 // The height that the next control of className takes: one queued by a test, else fallback.
 float control_height(const char *className, float fallback);
-// Also puts the font back to its default size.
-void reset_control_heights();
 
 } // namespace be_standin
 

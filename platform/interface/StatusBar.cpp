@@ -1,12 +1,13 @@
 // BStatusBar: a value between 0 and a maximum under a label line, as high as the plain font says.
 #include <StatusBar.h>
 
+#include "Accessible.h"
 #include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
 #include "Surface.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <Window.h>
 
 #include <stdlib.h>
@@ -60,7 +61,7 @@ BStatusBar::~BStatusBar()
 
 void BStatusBar::Update(float delta, const char *text, const char *trailingText)
 {
-	if (be_testing::enter("BStatusBar::Update"))
+	if (be_standin::planned_failure("BStatusBar::Update"))
 		return;
 	float value = fValue + delta;
 	if (value > fMax)
@@ -88,7 +89,7 @@ void BStatusBar::Reset(const char *label, const char *trailingLabel)
 
 void BStatusBar::SetMaxValue(float max)
 {
-	if (be_testing::enter("BStatusBar::SetMaxValue"))
+	if (be_standin::planned_failure("BStatusBar::SetMaxValue"))
 		return;
 	fMax = max > 0 ? max : 0;
 	if (fValue > fMax)
@@ -166,4 +167,14 @@ void BStatusBar::_Describe(be_standin::JsonObject &description) const
 	    .number("max", fMax)
 	    .number("value", fValue)
 	    .string("trailing", fTrailingText);
+}
+
+void BStatusBar::_Accessible(be_standin::AccessibleView &view) const
+{
+	view.role = be_standin::AccessibleView::kBar;
+	view.label = fLabel;
+	view.text = fText;
+	view.value = fValue;
+	view.max = fMax;
+	view.valueText = fTrailingText;
 }

@@ -1,4 +1,4 @@
-// What views draw on: the rows of a box on the terminal or a window on the X display.
+// What views draw on: the rows of a box on the terminal or a window on a display.
 #ifndef _SURFACE_H
 #define _SURFACE_H
 

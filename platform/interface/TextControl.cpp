@@ -1,12 +1,13 @@
 // BTextControl: a label and a text box; its height comes from the plain font, its text is a copy.
 #include <TextControl.h>
 
+#include "Accessible.h"
 #include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
 #include "Surface.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <Window.h>
 
 #include <stdlib.h>
@@ -42,7 +43,7 @@ BTextControl::~BTextControl()
 
 void BTextControl::SetText(const char *text)
 {
-	if (be_testing::enter("BTextControl::SetText"))
+	if (be_standin::planned_failure("BTextControl::SetText"))
 		return;
 	char *copy = strdup(text != NULL ? text : "");
 	if (copy == NULL)
@@ -99,4 +100,11 @@ void BTextControl::_Describe(be_standin::JsonObject &description) const
 {
 	BView::_Describe(description);
 	description.string("label", Label()).string("text", fText).number("divider", fDivider);
+}
+
+void BTextControl::_Accessible(be_standin::AccessibleView &view) const
+{
+	view.role = be_standin::AccessibleView::kField;
+	view.label = Label() != NULL ? Label() : "";
+	view.text = fText;
 }

@@ -8,7 +8,7 @@
 
 #include <AppDefs.h>
 #include <LooperPrivate.h>
-#include <PlatformTesting.h>
+#include <StandInState.h>
 #include <View.h>
 
 #include <algorithm>
@@ -39,6 +39,20 @@ void draw_tree(BView *view, be_standin::Surface &surface, float x, float y)
 	view->_DrawOn(surface, frame);
 	for (int32 i = 0; i < view->CountChildren(); i++)
 		draw_tree(view->ChildAt(i), surface, frame.left, frame.top);
+}
+
+// What a screen reader is told of view and its children, with their frames as draw_tree has them.
+void tell_tree(BView *view, be_standin::AccessibleViews &views, float x, float y, int32 depth)
+{
+	BRect frame = view->Frame();
+	frame.OffsetBy(x, y);
+	be_standin::AccessibleView told;
+	view->_Accessible(told);
+	told.depth = depth;
+	told.frame = frame;
+	views.push_back(told);
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		tell_tree(view->ChildAt(i), views, frame.left, frame.top, depth + 1);
 }
 
 } // namespace
@@ -100,7 +114,7 @@ BWindow::~BWindow()
 
 void BWindow::Show()
 {
-	if (be_testing::enter("BWindow::Show"))
+	if (be_standin::planned_failure("BWindow::Show"))
 		return;
 	be_window_private *w = fWindow;
 	// Shown once, it stays shown.
@@ -301,7 +315,8 @@ void BWindow::_TakeEvents()
 		// The server ended, the connection was killed or the window destroyed: the run goes on
 		// without showing it.
 		be_standin::tell("the window \"" + be_standin::printable_text(w->title.c_str()) +
-		                 "\" is no longer on the X display; the run goes on without it");
+		                 "\" is no longer on " + w->display->place() +
+		                 "; the run goes on without it");
 		be_looper_private *p = fPrivate;
 		{
 			std::lock_guard<std::mutex> guard(p->mutex);
@@ -345,6 +360,10 @@ void BWindow::_Draw()
 	w->display->apply(*w);
 	if (w->changed.exchange(false) || w->exposed) {
 		w->exposed = false;
+		w->display->describe([w](be_standin::AccessibleViews &views) {
+			for (BView *view : w->children)
+				tell_tree(view, views, 0, 0, 0);
+		});
 		// Not taken now: drawn again a frame later, until the display takes it or is gone.
 		if (!w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); })) {
 			w->changed = true;

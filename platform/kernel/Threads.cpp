@@ -5,7 +5,7 @@
 // dropped by the first wait that collects it.
 #include <OS.h>
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <condition_variable>
 #include <map>
@@ -148,7 +148,7 @@ extern "C" thread_id find_thread(const char *name)
 	return B_NAME_NOT_FOUND;
 }
 
-int be_testing::liveThreads()
+int be_standin::live_threads()
 {
 	ThreadTable &t = table();
 	std::lock_guard<std::mutex> guard(t.lock);

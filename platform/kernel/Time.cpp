@@ -1,16 +1,10 @@
 // The clock: system_time, snooze, and time(), which a test can fix to a known instant.
 #include <OS.h>
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
-#include <atomic>
 #include <errno.h>
 #include <time.h>
-
-namespace
-{
-std::atomic<time_t> gFixedClock{-1};
-}
 
 extern "C" bigtime_t system_time(void)
 {
@@ -32,7 +26,8 @@ extern "C" status_t snooze(bigtime_t microseconds)
 // libroot is the platform's C library, so its time() is the one that every image calls.
 extern "C" time_t time(time_t *result) noexcept
 {
-	time_t now = gFixedClock.load();
+	const be_standin::TestHooks *hooks = be_standin::test_hooks();
+	time_t now = hooks != NULL && hooks->clock != NULL ? hooks->clock() : -1;
 	if (now < 0) {
 		struct timespec real;
 		clock_gettime(CLOCK_REALTIME, &real);
@@ -41,9 +36,4 @@ extern "C" time_t time(time_t *result) noexcept
 	if (result != NULL)
 		*result = now;
 	return now;
-}
-
-void be_testing::setClock(time_t now)
-{
-	gFixedClock.store(now);
 }

@@ -7,7 +7,7 @@
 #include "FolderRegistry.h"
 #include "PathText.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -78,7 +78,7 @@ BDirectory::~BDirectory() {}
 
 status_t BDirectory::SetTo(const entry_ref *ref)
 {
-	if (be_testing::enter("BDirectory::SetTo"))
+	if (be_standin::planned_failure("BDirectory::SetTo"))
 		return _SetToResolved(kPlannedFailure, NULL, kFolderFlags);
 	std::string path;
 	status_t status = be_storage::ref_path(ref, &path);
@@ -87,7 +87,7 @@ status_t BDirectory::SetTo(const entry_ref *ref)
 
 status_t BDirectory::SetTo(const char *path)
 {
-	if (be_testing::enter("BDirectory::SetTo"))
+	if (be_standin::planned_failure("BDirectory::SetTo"))
 		return _SetToResolved(kPlannedFailure, NULL, kFolderFlags);
 	if (path == NULL)
 		return _SetToResolved(B_BAD_VALUE, NULL, kFolderFlags);
@@ -96,7 +96,7 @@ status_t BDirectory::SetTo(const char *path)
 
 status_t BDirectory::SetTo(const BDirectory *dir, const char *path)
 {
-	if (be_testing::enter("BDirectory::SetTo"))
+	if (be_standin::planned_failure("BDirectory::SetTo"))
 		return _SetToResolved(kPlannedFailure, NULL, kFolderFlags);
 	std::string target;
 	status_t status = path_below(dir != NULL ? dir->_Path() : NULL, path, &target);
@@ -105,7 +105,7 @@ status_t BDirectory::SetTo(const BDirectory *dir, const char *path)
 
 status_t BDirectory::GetEntry(BEntry *entry) const
 {
-	bool planned = be_testing::enter("BDirectory::GetEntry");
+	bool planned = be_standin::planned_failure("BDirectory::GetEntry");
 	if (entry == NULL)
 		return B_BAD_VALUE;
 	if (planned)
@@ -126,7 +126,7 @@ status_t BDirectory::GetEntry(BEntry *entry) const
 
 bool BDirectory::Contains(const char *path, int32 nodeFlags) const
 {
-	if (be_testing::enter("BDirectory::Contains"))
+	if (be_standin::planned_failure("BDirectory::Contains"))
 		return false;
 	if (fStatus != B_OK || path == NULL || path[0] == '\0')
 		return false;
@@ -149,7 +149,7 @@ bool BDirectory::Contains(const char *path, int32 nodeFlags) const
 
 status_t BDirectory::CreateDirectory(const char *path, BDirectory *dir)
 {
-	if (be_testing::enter("BDirectory::CreateDirectory"))
+	if (be_standin::planned_failure("BDirectory::CreateDirectory"))
 		return B_PERMISSION_DENIED;
 	if (fStatus != B_OK)
 		return B_NO_INIT;

@@ -8,7 +8,7 @@
 #include "FolderRegistry.h"
 #include "PathText.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -83,7 +83,7 @@ status_t BEntry::_SetTo(const char *path, bool traverse, status_t resolved)
 
 status_t BEntry::SetTo(const entry_ref *ref, bool traverse)
 {
-	if (be_testing::enter("BEntry::SetTo"))
+	if (be_standin::planned_failure("BEntry::SetTo"))
 		return _SetTo(NULL, false, kPlannedFailure);
 	std::string path;
 	status_t status = be_storage::ref_path(ref, &path);
@@ -92,7 +92,7 @@ status_t BEntry::SetTo(const entry_ref *ref, bool traverse)
 
 status_t BEntry::SetTo(const char *path, bool traverse)
 {
-	if (be_testing::enter("BEntry::SetTo"))
+	if (be_standin::planned_failure("BEntry::SetTo"))
 		return _SetTo(NULL, false, kPlannedFailure);
 	return _SetTo(path, traverse);
 }
@@ -106,7 +106,7 @@ void BEntry::Unset()
 
 status_t BEntry::GetPath(BPath *path) const
 {
-	bool planned = be_testing::enter("BEntry::GetPath");
+	bool planned = be_standin::planned_failure("BEntry::GetPath");
 	if (path == NULL)
 		return B_BAD_VALUE;
 	if (planned) {
@@ -122,7 +122,7 @@ status_t BEntry::GetPath(BPath *path) const
 
 status_t BEntry::GetParent(BEntry *entry) const
 {
-	if (be_testing::enter("BEntry::GetParent"))
+	if (be_standin::planned_failure("BEntry::GetParent"))
 		return kPlannedFailure;
 	if (entry == NULL)
 		return B_BAD_VALUE;
@@ -135,7 +135,7 @@ status_t BEntry::GetParent(BEntry *entry) const
 
 status_t BEntry::MoveTo(BDirectory *dir, const char *path, bool clobber)
 {
-	if (be_testing::enter("BEntry::MoveTo"))
+	if (be_standin::planned_failure("BEntry::MoveTo"))
 		return B_PERMISSION_DENIED;
 	if (fStatus != B_OK)
 		return B_NO_INIT;

@@ -7,7 +7,7 @@
 #include "FolderRegistry.h"
 #include "PathText.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <errno.h>
 #include <fcntl.h>
@@ -78,7 +78,7 @@ status_t BFile::_Open(status_t resolved, const char *path, uint32 openMode)
 
 status_t BFile::SetTo(const entry_ref *ref, uint32 openMode)
 {
-	if (be_testing::enter("BFile::SetTo"))
+	if (be_standin::planned_failure("BFile::SetTo"))
 		return _Open(B_ENTRY_NOT_FOUND, NULL, openMode);
 	std::string path;
 	status_t status = be_storage::ref_path(ref, &path);

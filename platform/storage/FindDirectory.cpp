@@ -6,7 +6,7 @@
 #include "ErrnoToStatus.h"
 #include "PathText.h"
 
-#include <PlatformTesting.h>
+#include <StandInState.h>
 
 #include <errno.h>
 #include <stdlib.h>
@@ -61,7 +61,7 @@ status_t make_folders(const char *path, mode_t mode)
 
 status_t find_directory(directory_which which, BPath *path, bool createIt, BVolume *)
 {
-	if (be_testing::enter("find_directory"))
+	if (be_standin::planned_failure("find_directory"))
 		return B_ENTRY_NOT_FOUND;
 	if (path == NULL)
 		return B_BAD_VALUE;

@@ -1,17 +1,25 @@
-// The stand-in's test controls: modifier keys, planned failures and throws, and reset.
+// The stand-in's test controls, a library that only test programs link or load: planned failures
+// and throws, call and creation counts, a fixed clock, control heights, the font size, and the
+// settings of a program started by itself taken from its environment.
 #include <PlatformTesting.h>
-#include <StandInAllocation.h>
+#include <RunSettings.h>
 #include <StandInState.h>
 #include <StopRequest.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
-#include <new>
 #include <stdexcept>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string>
-#include <vector>
+
+// The kits' own words on the standard error, as the stand-in tells the user.
+namespace be_standin
+{
+void tell(const std::string &message);
+}
 
 namespace
 {
@@ -26,83 +34,19 @@ struct Controls {
 	std::mutex lock;
 	std::map<std::string, Plan> creations;
 	std::map<std::string, Plan> operations;
-	std::vector<be_standin::reset_hook> resetHooks;
+	std::map<std::string, std::deque<float>> heights;
+	std::deque<std::string> answers; // BE_ALERT_ANSWERS, used once the scripted ones are
 };
-
-// A program started by itself has no test to plan its failures, so BE_FAIL_CREATION plans them:
-// "Class:N[,Class:N]...", the Nth creation of Class on the heap fails.
-Controls *planned_from_environment()
-{
-	Controls *c = new Controls;
-	const char *plans = getenv("BE_FAIL_CREATION");
-	std::string text = plans != NULL ? plans : "";
-	size_t start = 0;
-	while (start < text.size()) {
-		size_t end = text.find(',', start);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string plan = text.substr(start, end - start);
-		size_t colon = plan.find(':');
-		if (colon != std::string::npos) {
-			int nth = atoi(plan.c_str() + colon + 1);
-			if (nth > 0)
-				c->creations[plan.substr(0, colon)].failAt = nth;
-		}
-		start = end + 1;
-	}
-	return c;
-}
 
 Controls &controls()
 {
-	static Controls *instance = planned_from_environment();
+	static Controls *instance = new Controls;
 	return *instance;
 }
 
-std::atomic<uint32> gModifiers{0};
-
-} // namespace
-
-uint32 be_standin::held_modifiers()
-{
-	return gModifiers.load();
-}
-
-void be_standin::add_reset_hook(reset_hook hook)
-{
-	Controls &c = controls();
-	std::lock_guard<std::mutex> guard(c.lock);
-	for (reset_hook known : c.resetHooks)
-		if (known == hook)
-			return;
-	c.resetHooks.push_back(hook);
-}
-
-void be_testing::reset()
-{
-	std::vector<be_standin::reset_hook> hooks;
-	{
-		Controls &c = controls();
-		std::lock_guard<std::mutex> guard(c.lock);
-		c.creations.clear();
-		c.operations.clear();
-		hooks = c.resetHooks;
-	}
-	gModifiers.store(0);
-	setComputerOn(true);
-	setClock(-1);
-	be_standin::clear_stop();
-	for (be_standin::reset_hook hook : hooks)
-		hook();
-}
-
-void be_testing::setModifiers(uint32 keys)
-{
-	gModifiers.store(keys);
-}
-
-namespace
-{
+std::atomic<time_t> gFixedClock{-1};
+const uint32 kDefaultFontSize = 12;
+std::atomic<uint32> gFontSize{kDefaultFontSize};
 
 // Plans the event at field for the nth call or creation of name from now on; nth 0 cancels.
 void plan(std::map<std::string, Plan> Controls::*table, const char *name, int Plan::*field, int nth)
@@ -143,7 +87,147 @@ bool count_one(std::map<std::string, Plan> Controls::*table, const char *name, b
 	return due(plan, &Plan::failAt);
 }
 
+bool enter_hook(const char *operation)
+{
+	return be_testing::enter(operation);
+}
+
+bool fail_creation_hook(const char *className)
+{
+	return count_one(&Controls::creations, className, NULL);
+}
+
+time_t clock_hook()
+{
+	return gFixedClock.load();
+}
+
+float control_height_hook(const char *className, float fallback)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	auto found = c.heights.find(className);
+	if (found == c.heights.end() || found->second.empty())
+		return fallback;
+	const float height = found->second.front();
+	found->second.pop_front();
+	return height;
+}
+
+uint32 font_size_hook()
+{
+	return gFontSize.load();
+}
+
+bool next_answer_hook(std::string &given, std::string &source)
+{
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	if (c.answers.empty())
+		return false;
+	given = c.answers.front();
+	c.answers.pop_front();
+	source = "BE_ALERT_ANSWERS";
+	return true;
+}
+
+const be_standin::TestHooks kHooks = {enter_hook,          fail_creation_hook, clock_hook,
+                                      control_height_hook, font_size_hook,     next_answer_hook};
+
+// The comma-separated items of text, each without the blanks around it.
+std::deque<std::string> items(const std::string &text)
+{
+	std::deque<std::string> found;
+	size_t start = 0;
+	while (start <= text.size()) {
+		size_t end = text.find(',', start);
+		if (end == std::string::npos)
+			end = text.size();
+		const std::string item = text.substr(start, end - start);
+		const size_t first = item.find_first_not_of(" \t");
+		const size_t last = item.find_last_not_of(" \t");
+		found.push_back(first == std::string::npos ? "" : item.substr(first, last - first + 1));
+		start = end + 1;
+	}
+	return found;
+}
+
+const char *setting(const char *name)
+{
+	const char *value = getenv(name);
+	return value != NULL && value[0] != '\0' ? value : NULL;
+}
+
+// A program started by itself has no test to set it up, so its environment does:
+// BE_FAIL_CREATION="Class:N[,Class:N]" fails the Nth creation of Class on the heap,
+// BE_ALERT_ANSWERS="1,0,..." answers the alerts in order, BE_JOURNAL=FILE keeps the journal and
+// BE_SCREEN=WxH sizes the main screen. The controls reach only this program: LD_PRELOAD, which
+// may have brought them, goes from the environment that its shells and archivers get.
+void read_environment()
+{
+	if (const char *plans = setting("BE_FAIL_CREATION"))
+		for (const std::string &item : items(plans)) {
+			const size_t colon = item.find(':');
+			if (colon == std::string::npos)
+				continue;
+			const int nth = atoi(item.c_str() + colon + 1);
+			if (nth > 0)
+				be_testing::failCreation(item.substr(0, colon).c_str(), nth);
+		}
+	if (const char *answers = setting("BE_ALERT_ANSWERS")) {
+		Controls &c = controls();
+		std::lock_guard<std::mutex> guard(c.lock);
+		c.answers = items(answers);
+	}
+	if (const char *journal = setting("BE_JOURNAL"))
+		be_standin::set_journal(journal);
+	if (const char *screen = setting("BE_SCREEN")) {
+		int width = 0;
+		int height = 0;
+		char rest = '\0';
+		if (sscanf(screen, "%dx%d%c", &width, &height, &rest) == 2 && width > 0 && height > 0)
+			be_standin::set_screen(width, height);
+		else
+			be_standin::tell(std::string("BE_SCREEN=") + screen +
+			                 " is not WIDTHxHEIGHT; the screen is 1024x768");
+	}
+	unsetenv("LD_PRELOAD");
+}
+
+// Loaded after the kits it hooks into, so they are ready for it.
+__attribute__((constructor)) void install_controls()
+{
+	be_standin::set_test_hooks(&kHooks);
+	read_environment();
+}
+
 } // namespace
+
+void be_testing::reset()
+{
+	{
+		Controls &c = controls();
+		std::lock_guard<std::mutex> guard(c.lock);
+		c.creations.clear();
+		c.operations.clear();
+		c.heights.clear();
+		c.answers.clear();
+	}
+	be_standin::forget_settings();
+	setClock(-1);
+	setFontSize(kDefaultFontSize);
+	be_standin::clear_stop();
+}
+
+void be_testing::setModifiers(uint32 keys)
+{
+	be_standin::set_held_modifiers(keys);
+}
+
+void be_testing::setComputerOn(bool on)
+{
+	be_standin::set_computer_on(on);
+}
 
 void be_testing::failCreation(const char *className, int nth)
 {
@@ -179,19 +263,47 @@ bool be_testing::enter(const char *operation)
 	return fail;
 }
 
-void *be_standin::allocate(const char *className, size_t size, bool nothrow)
+void be_testing::setClock(time_t now)
 {
-	if (count_one(&Controls::creations, className, NULL)) {
-		if (nothrow)
-			return NULL;
-		throw std::bad_alloc();
-	}
-	if (nothrow)
-		return ::operator new(size, std::nothrow);
-	return ::operator new(size);
+	gFixedClock.store(now);
 }
 
-void be_standin::release(void *pointer) noexcept
+int be_testing::liveThreads()
 {
-	::operator delete(pointer);
+	return be_standin::live_threads();
+}
+
+void be_testing::setJournal(const char *path)
+{
+	be_standin::set_journal(path);
+}
+
+void be_testing::pushAnswer(int32 index)
+{
+	be_standin::push_answer(index);
+}
+
+void be_testing::setScreen(int32 width, int32 height)
+{
+	if (width > 0 && height > 0)
+		be_standin::set_screen(width, height);
+}
+
+void be_testing::queueControlHeight(const char *className, float height)
+{
+	if (className == NULL)
+		return;
+	Controls &c = controls();
+	std::lock_guard<std::mutex> guard(c.lock);
+	c.heights[className].push_back(height);
+}
+
+void be_testing::setFontSize(uint32 points)
+{
+	gFontSize.store(points);
+}
+
+void be_testing::setDisplay(const char *kind)
+{
+	be_standin::set_display(kind);
 }

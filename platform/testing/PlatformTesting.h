@@ -1,5 +1,5 @@
-// Controls of the stand-in platform for tests and for the host; the system's own sources never
-// include it.
+// Controls of the stand-in platform for tests, in libbe_testing, which only test programs link or
+// load; the system's own sources and the host never include it.
 #ifndef _PLATFORM_TESTING_H
 #define _PLATFORM_TESTING_H
 
@@ -11,7 +11,8 @@ namespace be_testing
 
 // Puts every control below back to its default: keys up, machine on, no failures planned,
 // the real clock, no journal, no scripted answers, the X display's screen (else 1024x768), the
-// display chosen again from BE_DISPLAY and DISPLAY, and no stop asked.
+// display chosen again from BE_DISPLAY and DISPLAY, and no stop asked. The settings among them
+// are those the host gives a run (RunSettings.h); these set them as the host does.
 void reset();
 
 // The modifier keys that modifiers() reports.
@@ -23,7 +24,8 @@ void setComputerOn(bool on);
 // The nth creation (1-based, counted from this call) of className on the heap fails:
 // new (std::nothrow) gives NULL, plain new throws std::bad_alloc. nth 0 cancels.
 void failCreation(const char *className, int nth);
-// A program started by itself takes the same plans from BE_FAIL_CREATION="Class:N[,Class:N]".
+// A program started by itself with this library takes the same plans from
+// BE_FAIL_CREATION="Class:N[,Class:N]".
 // How many objects of className were created on the heap since the last reset.
 int creations(const char *className);
 

@@ -9,6 +9,7 @@
 
 #include <InterfaceDefs.h>
 #include <OS.h>
+#include <StopRequest.h>
 
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
@@ -16,6 +17,7 @@
 #include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 
 namespace
@@ -26,6 +28,20 @@ int span(float from, float to)
 {
 	const int size = be_standin::pixels(to) - be_standin::pixels(from) + 1;
 	return size > 0 ? size : 1;
+}
+
+bool is_synthetic_input(const XEvent &event)
+{
+	switch (event.type) {
+	case KeyPress:
+	case KeyRelease:
+	case ButtonPress:
+	case ButtonRelease:
+	case MotionNotify:
+		return event.xany.send_event != False;
+	default:
+		return false;
+	}
 }
 
 } // namespace
@@ -54,6 +70,11 @@ struct be_standin::DisplayWindow::Private {
 	std::vector<::Window> buttons;
 	::Window pressed = 0;
 	int32 answer = -1;
+	// What a screen reader sees of the window, and what it was told last.
+	std::unique_ptr<AccessibleWindow> reader;
+	AccessibleViews told;
+	bool toldOnce = false;
+	bool answeredByReader = false;
 };
 
 be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
@@ -95,8 +116,10 @@ bool be_standin::DisplayWindow::writable()
 }
 
 be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look,
-                                                           const AlertLayout *alert)
+                                                           const AlertLayout *alert,
+                                                           AccessibleWindow *reader)
 {
+	std::unique_ptr<AccessibleWindow> accessible(reader);
 	Connection connection = connect_to_display();
 	if (!connection) {
 		tell(std::string("cannot reach the X display for the ") + (alert ? "alert" : "window") +
@@ -107,6 +130,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	Private *p = new Private;
 	const int screen = DefaultScreen(display);
 	p->alert = alert != NULL;
+	p->reader = std::move(accessible);
 	p->width = span(look.frame.left, look.frame.right);
 	p->height = span(look.frame.top, look.frame.bottom);
 	XSetWindowAttributes attributes = {};
@@ -124,11 +148,12 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	name_owner(display, p->window);
 	hint_size(display, p->window, look.frame, look.minWidth, look.maxWidth, look.minHeight,
 	          look.maxHeight);
+	// Every window but an alert can be closed: a closable one quits, any other stops the run.
 	hint_functions(display, p->window,
 	               (look.flags & B_NOT_RESIZABLE) == 0 &&
 	                   (look.flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) !=
 	                       (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE),
-	               (look.flags & B_NOT_ZOOMABLE) == 0, (look.flags & B_NOT_CLOSABLE) == 0);
+	               (look.flags & B_NOT_ZOOMABLE) == 0, alert == NULL);
 	if (alert != NULL) {
 		for (size_t i = 0; i < alert->buttons.size(); i++) {
 			const BRect &r = alert->buttons[i];
@@ -156,6 +181,9 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	// Asked now, while the server answers, so that bringing it to the front needs no answer.
 	XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
 	XFlush(display);
+	// Shown, it is the window in front for a reader too.
+	if (p->reader)
+		p->reader->activated();
 	return window;
 }
 
@@ -188,6 +216,11 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 	while (XEventsQueued(display, QueuedAfterReading) > 0) {
 		XEvent event;
 		XNextEvent(display, &event);
+		// Any client may send a window a key or a click with XSendEvent; only the server's own,
+		// which come from a person's keyboard and pointer (or from XTest), answer an alert.
+		// The window manager's messages are sent so by nature, and stay heeded.
+		if (is_synthetic_input(event))
+			continue;
 		switch (event.type) {
 		case Expose:
 			exposed = true;
@@ -207,8 +240,18 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			}
 			break;
 		case ClientMessage:
-			if (is_close_request(display, event))
+			// A window that the kit may not close is closed from the desktop to end the run: the
+			// close button, Alt+F4 and the like ask for the stop that Ctrl-C asks for. An alert
+			// offers no close, and one asked for anyway changes nothing.
+			if (!is_close_request(display, event))
+				break;
+			if ((p->applied.flags & B_NOT_CLOSABLE) == 0)
 				closeAsked = true;
+			else if (!p->alert && stop_signal() == 0) {
+				tell("the window \"" + printable_text(p->applied.title.c_str()) +
+				     "\" was closed: the run stops");
+				request_stop(SIGINT);
+			}
 			break;
 		case DestroyNotify:
 			if (event.xdestroywindow.window == p->window)
@@ -265,6 +308,10 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	}
 	if (look.activations != was.activations)
 		bring_to_front(display, p->window);
+	if (p->reader && look.frame != was.frame)
+		p->reader->moved(look.frame);
+	if (p->reader && look.activations != was.activations)
+		p->reader->activated();
 	was = look;
 	XFlush(display);
 }
@@ -297,8 +344,36 @@ bool be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 
 bool be_standin::DisplayWindow::answered(int32 &index) const
 {
-	index = fPrivate->answer;
-	return fPrivate->answer >= 0;
+	Private *p = fPrivate;
+	if (p->answer < 0 && p->reader && p->reader->clicked(p->answer))
+		p->answeredByReader = true;
+	index = p->answer;
+	return p->answer >= 0;
+}
+
+std::string be_standin::DisplayWindow::answerSource() const
+{
+	return fPrivate->answeredByReader ? "a screen reader" : "a person at the X display";
+}
+
+int be_standin::DisplayWindow::readerDescriptor() const
+{
+	return fPrivate->reader ? fPrivate->reader->descriptor() : -1;
+}
+
+void be_standin::DisplayWindow::describe(const std::function<void(AccessibleViews &)> &views)
+{
+	Private *p = fPrivate;
+	if (!p->reader)
+		return;
+	AccessibleViews now;
+	views(now);
+	// Only a change goes to the reader's thread.
+	if (p->toldOnce && now == p->told)
+		return;
+	p->told = now;
+	p->toldOnce = true;
+	p->reader->views(p->told);
 }
 
 void be_standin::DisplayWindow::probe()
@@ -331,6 +406,11 @@ bool be_standin::DisplayWindow::gone() const
 	Private *p = fPrivate;
 	return p->destroyed || p->frozen || connection_broken(p->connection.get()) ||
 	       resource_refused(p->connection.get(), p->window);
+}
+
+const char *be_standin::DisplayWindow::place() const
+{
+	return "the X display";
 }
 
 int be_standin::DisplayWindow::descriptor() const

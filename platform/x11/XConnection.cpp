@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <set>
+#include <stdlib.h>
 #include <thread>
 
 // Last, as it defines min and max: the connection's own flags, for closing it without waiting
@@ -48,9 +49,20 @@ int on_io_error(Display *display)
 }
 
 // Returning from here leaves the connection dead instead of ending the program.
+//
+// Xlib calls this with the connection's lock released, and when it returns, its caller (the
+// XEventsQueued or XFlush that met the error) releases that lock once more: an unlock of an
+// unlocked mutex, which a lock that another thread had taken meanwhile would not survive
+// (tests/interface/XlibLockReproducer.cpp shows it without the kit). The lock functions are
+// taken from the dead connection here, so that no later lock or unlock on it, that one included,
+// touches the mutex: each connection is used by one thread at a time, which its owner ensures,
+// and nothing is asked of a broken one again. Xlib frees them at the close only if it has them.
 void on_io_error_exit(Display *display, void *data)
 {
 	(void)data;
+	struct _XLockPtrs *locks = display->lock_fns;
+	display->lock_fns = NULL;
+	free(locks);
 	Failures &f = failures();
 	std::lock_guard<std::mutex> guard(f.lock);
 	f.broken.insert(display);

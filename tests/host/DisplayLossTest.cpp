@@ -15,8 +15,11 @@
 #include <chrono>
 #include <fcntl.h>
 #include <functional>
+#include <iostream>
+#include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -65,6 +68,10 @@ protected:
 	void TearDown() override
 	{
 		if (fHost > 0) {
+			// Stopped first, it ends the archiver it runs, which a kill would leave running.
+			kill(fHost, SIGTERM);
+			for (int i = 0; i < 500 && waitpid(fHost, nullptr, WNOHANG) == 0; i++)
+				std::this_thread::sleep_for(std::chrono::milliseconds(10));
 			kill(fHost, SIGKILL);
 			waitpid(fHost, nullptr, 0);
 		}
@@ -332,6 +339,25 @@ protected:
 		const Atom check = XInternAtom(fDisplay, "_NET_SUPPORTING_WM_CHECK", False);
 		ASSERT_TRUE(eventually([&] { return property(DefaultRootWindow(fDisplay), check) != 0; }))
 		    << "openbox did not start";
+		// It says so a moment before it manages what maps, and a window mapped then stays
+		// unmanaged: the run starts once a window of the test's own is managed.
+		bool managed = false;
+		for (int attempt = 0; attempt < 30 && !managed; attempt++) {
+			const ::Window probe =
+			    XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 10, 10, 0, 0, 0);
+			XStoreName(fDisplay, probe, "window manager probe");
+			XMapWindow(fDisplay, probe);
+			XSync(fDisplay, False);
+			for (int turn = 0; turn < 50 && !managed; turn++) {
+				managed = client("window manager probe") != 0;
+				if (!managed)
+					std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			}
+			XDestroyWindow(fDisplay, probe);
+			XSync(fDisplay, False);
+		}
+		ASSERT_TRUE(managed) << "openbox manages no window";
+		ASSERT_TRUE(eventually([&] { return client("window manager probe") == 0; }));
 	}
 	void TearDown() override
 	{
@@ -364,6 +390,24 @@ protected:
 
 	// The managed window named name, from the window manager's list; 0 while there is none.
 	::Window client(const std::string &name) { return xserver::client(fDisplay, name); }
+
+	// The atoms of a window's list property.
+	std::set<Atom> actions(::Window window, Atom name)
+	{
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		std::set<Atom> found;
+		if (XGetWindowProperty(fDisplay, window, name, 0, 64, False, XA_ATOM, &type, &format,
+		                       &items, &after, &data) == Success &&
+		    data != nullptr) {
+			const Atom *atoms = reinterpret_cast<Atom *>(data);
+			found.insert(atoms, atoms + items);
+			XFree(data);
+		}
+		return found;
+	}
 
 	bool focused(::Window window)
 	{
@@ -406,6 +450,54 @@ TEST_F(UnderAWindowManager, ReturnAnswersEachAlertAndTheSummary)
 		EXPECT_EQ(finish(), 3) << errors();
 		EXPECT_EQ(errors().find("from nobody to ask"), std::string::npos) << errors();
 	}
+}
+
+// The status window offers its close button, and closing it (the button, Alt+F4, a pager's
+// request) stops the run as Ctrl-C does: zip at work on a large file ends, the half-written
+// archive goes, no later entry starts, and the host exits with 130.
+TEST_F(UnderAWindowManager, ClosingTheStatusWindowStopsTheRun)
+{
+	const Atom allowed = XInternAtom(fDisplay, "_NET_WM_ALLOWED_ACTIONS", False);
+	const Atom close = XInternAtom(fDisplay, "_NET_WM_ACTION_CLOSE", False);
+	// Sparse, they take no room and keep zip busy for minutes each.
+	const std::vector<std::string> big = {"big0", "big1", "big2"};
+	for (const std::string &name : big) {
+		const std::string path = fFolder / ("work/" + name);
+		scratch::writeFile(path, "");
+		ASSERT_EQ(truncate(path.c_str(), 16LL << 30), 0);
+	}
+	start(big);
+	::Window status = 0;
+	ASSERT_TRUE(eventually([&] { return (status = client("Packlet Status")) != 0; })) << errors();
+	ASSERT_TRUE(eventually([&] { return actions(status, allowed).count(close) > 0; }))
+	    << "the status window offers no close";
+	// zip has begun the first archive.
+	ASSERT_TRUE(eventually([&] {
+		struct stat made;
+		return stat((fFolder / "work/big0.zip").c_str(), &made) == 0 && made.st_size > 0;
+	})) << errors();
+	// What a pager or `wmctrl -c` asks of the window manager, which then sends the window its
+	// close request.
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = status;
+	event.xclient.message_type = XInternAtom(fDisplay, "_NET_CLOSE_WINDOW", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = CurrentTime;
+	event.xclient.data.l[1] = 2; // from a pager
+	XSendEvent(fDisplay, DefaultRootWindow(fDisplay), False,
+	           SubstructureRedirectMask | SubstructureNotifyMask, &event);
+	XSync(fDisplay, False);
+	const auto asked = std::chrono::steady_clock::now();
+	EXPECT_EQ(finish(), 130) << errors();
+	std::cout << "the run ended "
+	          << std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count()
+	          << " s after the close request\n";
+	EXPECT_EQ(archives(), 0) << "a half-written archive was left, or a later entry started";
+	EXPECT_NE(
+	    errors().find("tracker-host: the window \"Packlet Status\" was closed: the run stops"),
+	    std::string::npos)
+	    << errors();
 }
 
 // The window manager learns which add-on's window it is: the program is the host, the product

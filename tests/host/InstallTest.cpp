@@ -346,6 +346,16 @@ std::vector<Variant> variants()
 const std::vector<Variant> kVariants = variants();
 
 // Installs the build into one scratch prefix for the whole suite.
+// The first setting of the tests' controls that file names, or "": what ships names none.
+std::string testSettingIn(const std::string &file)
+{
+	const std::string bytes = scratch::readFile(file);
+	for (const char *name : {"BE_FAIL_CREATION", "BE_ALERT_ANSWERS", "BE_JOURNAL", "BE_SCREEN"})
+		if (bytes.find(name) != std::string::npos)
+			return name;
+	return "";
+}
+
 class Installed : public ::testing::Test
 {
 protected:
@@ -372,6 +382,18 @@ protected:
 		fHost = sPrefix + "/bin/tracker-host";
 	}
 	void TearDown() override { scratch::removeAll(fRoot); }
+
+	// A zip earlier on PATH that fails for an entry named "broken"; gives the PATH setting.
+	std::string zipFailingOnBroken() const
+	{
+		EXPECT_EQ(::mkdir((fRoot + "/tools").c_str(), 0755), 0);
+		scratch::writeFile(fRoot + "/tools/zip",
+		                   "#!/bin/sh\ncase \"$*\" in *broken*) exit 1;; esac\nexec " +
+		                       onPath("zip") + " \"$@\"\n",
+		                   0755);
+		const char *path = getenv("PATH");
+		return "PATH=" + fRoot + "/tools:" + (path ? path : "");
+	}
 
 	std::vector<std::string> settings(const std::vector<std::string> &extra = {}) const
 	{
@@ -461,14 +483,8 @@ TEST_F(Installed, WithoutTheX11ModuleThereIsNoXDisplaySaidOnce)
 	scratch::writeFile(fRoot + "/other", "other\n");
 	scratch::writeFile(fRoot + "/broken", "broken\n");
 	// A failed archive's alert and the summary ask for the display too.
-	ASSERT_EQ(::mkdir((fRoot + "/tools").c_str(), 0755), 0);
-	scratch::writeFile(fRoot + "/tools/zip",
-	                   "#!/bin/sh\ncase \"$*\" in *broken*) exit 1;; esac\nexec " + onPath("zip") +
-	                       " \"$@\"\n",
-	                   0755);
-	const char *path = getenv("PATH");
-	const std::vector<std::string> display = {"DISPLAY=:65000", "BE_DISPLAY=", "BE_ALERT_ANSWERS=",
-	                                          "PATH=" + fRoot + "/tools:" + (path ? path : "")};
+	const std::vector<std::string> display = {
+	    "DISPLAY=:65000", "BE_DISPLAY=", "BE_ALERT_ANSWERS=", zipFailingOnBroken()};
 	const Result ran = run({copy + "/bin/tracker-host", "Packlet", "--files", "notes", "broken"},
 	                       fRoot, settings(display));
 	EXPECT_EQ(ran.status, 3) << ran.out;
@@ -505,6 +521,59 @@ TEST_F(Installed, TheManifestNamesEveryInstalledFile)
 		if (line.rfind("file ", 0) == 0)
 			own += sPrefix + "/" + line.substr(5) + "\n";
 	EXPECT_EQ(sortedLines(own), sortedLines(found.out));
+}
+
+// What ships reads no test control: no installed file so much as names one, and the installed
+// host and images do with them set what they do without. The build's programs, started with the
+// tests' controls, do heed them.
+TEST_F(Installed, NoInstalledFileHeedsATestSetting)
+{
+	std::istringstream files(sManifest);
+	for (std::string file; std::getline(files, file);)
+		EXPECT_EQ(testSettingIn(file), "") << file;
+
+	// One entry archived, one whose zip fails: a window, an alert and the summary.
+	const std::string tools = zipFailingOnBroken();
+	const std::string heeded = fRoot + "/heeded";
+	const std::vector<std::string> controls = {"BE_FAIL_CREATION=BWindow:1,BAlert:1,BApplication:1",
+	                                           "BE_ALERT_ANSWERS=2,1,1", "BE_JOURNAL=" + heeded,
+	                                           "BE_SCREEN=200x100"};
+	const std::string work = fRoot + "/work";
+	const auto journalOfARun = [&](const std::string &hostPath, const std::string &addOn,
+	                               std::vector<std::string> extra) {
+		scratch::removeAll(work);
+		EXPECT_EQ(::mkdir(work.c_str(), 0755), 0);
+		scratch::writeFile(work + "/notes", "notes\n");
+		scratch::writeFile(work + "/broken", "broken\n");
+		extra.push_back(tools);
+		const Result ran =
+		    run({hostPath, "--journal", fRoot + "/journal", addOn, "--files", "notes", "broken"},
+		        work, settings(extra));
+		EXPECT_EQ(ran.status, 3) << ran.out;
+		EXPECT_TRUE(scratch::exists(work + "/notes.zip")) << ran.out;
+		const std::string journal = scratch::readFile(fRoot + "/journal");
+		::unlink((fRoot + "/journal").c_str());
+		return journal;
+	};
+	const std::string plain = journalOfARun(fHost, "Packlet", {});
+	ASSERT_NE(plain.find("\"event\":\"alert\""), std::string::npos) << plain;
+	EXPECT_EQ(journalOfARun(fHost, "Packlet", controls), plain);
+	EXPECT_FALSE(scratch::exists(heeded));
+	// Started by itself, an installed image asks as ever: nobody answers, so it stays.
+	const std::string image = sPrefix + "/lib/packlet/add-ons/Tracker/Packlet";
+	const Result alone = run({image}, fRoot, settings(controls));
+	EXPECT_EQ(alone.status, 0) << alone.out;
+	EXPECT_NE(alone.out.find("Install Myself !"), std::string::npos) << alone.out;
+	EXPECT_TRUE(scratch::exists(image));
+	EXPECT_FALSE(scratch::exists(heeded));
+
+	// The build's host with the controls: no status window, the alerts answered from the list.
+	std::vector<std::string> tested = controls;
+	tested.push_back(scratch::kTestControls);
+	const std::string changed = journalOfARun(std::string(BUILD_DIR) + "/tracker-host",
+	                                          std::string(BUILD_DIR) + "/Packlet", tested);
+	EXPECT_NE(changed, plain);
+	EXPECT_EQ(changed.find("\"event\":\"window-shown\""), std::string::npos) << changed;
 }
 
 TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
@@ -1221,7 +1290,9 @@ TEST_F(OwnInstall, AnImageThatMovedItselfStillStartsByItself)
 		SCOPED_TRACE(image);
 		const std::string moved =
 		    fHome + "/config/add-ons/Tracker/" + image.substr(image.rfind('/') + 1);
-		const Result install = run({image}, fRoot, settings({"BE_ALERT_ANSWERS=1"}));
+		// An installed image reads no test setting: the tests' controls, preloaded, answer.
+		const Result install =
+		    run({image}, fRoot, settings({"BE_ALERT_ANSWERS=1", scratch::kTestControls}));
 		ASSERT_EQ(install.status, 0) << install.out;
 		ASSERT_TRUE(scratch::exists(moved)) << install.out;
 		EXPECT_FALSE(scratch::exists(image));
@@ -1565,7 +1636,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	}
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
-	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6"})
+	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6",
+	                           "libatk1.0-0", "libatk-bridge2.0-0"})
 		EXPECT_NE(depends.out.find(wanted), std::string::npos) << wanted << " in " << depends.out;
 
 	// Every file and folder it lays out is one dpkg lists for it, and all lie under /usr.
@@ -1591,6 +1663,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	}
 	std::sort(laid.begin(), laid.end());
 	EXPECT_EQ(laid, packaged);
+	for (const std::string &file : laid)
+		EXPECT_EQ(testSettingIn(file), "") << file;
 
 	// Dolphin runs the menu from /usr as from a user's prefix: executable either way.
 	EXPECT_EQ(modeOf(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop"), 0755u);
@@ -1617,7 +1691,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
 	                                  {"/usr/lib/packlet/libbe.so", true, true},
 	                                  {"/usr/lib/packlet/libroot.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_atk.so", true, false}};
 	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
 		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
 	for (const deliverables::Deliverable &deliverable : deliverables::all())

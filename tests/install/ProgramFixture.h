@@ -33,6 +33,7 @@ protected:
 		extra.push_back("HOME=" + home());
 		extra.push_back("BE_JOURNAL=" + journal());
 		extra.push_back("BE_ALERT_ANSWERS=" + answers);
+		extra.push_back(scratch::kTestControls);
 		return scratch::runProgram({image}, extra, &fOutput);
 	}
 

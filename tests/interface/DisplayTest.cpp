@@ -1,5 +1,6 @@
 // Windows and alerts on a real X server: what the window manager is told, what the pixels show,
 // answers by click and by key, the keys held, and windows updated from threads of their own.
+#include "Cases.h"
 #include "InterfaceFixture.h"
 #include "XServer.h"
 
@@ -15,12 +16,29 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
+#include <dlfcn.h>
 #include <functional>
 #include <future>
+#include <pthread.h>
 #include <signal.h>
 #include <sstream>
 #include <thread>
+
+// Counts, while asked to, the unlocks of a mutex that nobody holds: glibc records a mutex's
+// owner for as long as it is held. Every unlock of the process passes here first.
+std::atomic<bool> gCountUnheldUnlocks{false};
+std::atomic<int> gUnheldUnlocks{0};
+
+extern "C" int pthread_mutex_unlock(pthread_mutex_t *mutex)
+{
+	static int (*const next)(pthread_mutex_t *) =
+	    reinterpret_cast<int (*)(pthread_mutex_t *)>(dlsym(RTLD_NEXT, "pthread_mutex_unlock"));
+	if (gCountUnheldUnlocks && mutex->__data.__owner == 0)
+		gUnheldUnlocks++;
+	return next(mutex);
+}
 
 namespace
 {
@@ -159,6 +177,46 @@ protected:
 		XSync(fDisplay, False);
 	}
 
+	// The functions that the window offers through _MOTIF_WM_HINTS; 0 without the hints.
+	unsigned long motifFunctions(::Window window)
+	{
+		const Atom motif = XInternAtom(fDisplay, "_MOTIF_WM_HINTS", False);
+		Atom type;
+		int format;
+		unsigned long items, after;
+		unsigned char *data = nullptr;
+		unsigned long functions = 0;
+		if (XGetWindowProperty(fDisplay, window, motif, 0, 5, False, motif, &type, &format, &items,
+		                       &after, &data) == Success &&
+		    data != nullptr) {
+			if (items == 5 && (reinterpret_cast<unsigned long *>(data)[0] & 1) != 0)
+				functions = reinterpret_cast<unsigned long *>(data)[1];
+			XFree(data);
+		}
+		return functions;
+	}
+
+	// A close request as the window manager sends it for its close button or Alt+F4.
+	void askToClose(::Window window)
+	{
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = window;
+		event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
+		event.xclient.format = 32;
+		event.xclient.data.l[0] =
+		    static_cast<long>(XInternAtom(fDisplay, "WM_DELETE_WINDOW", False));
+		event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(fDisplay, window, False, NoEventMask, &event);
+		XSync(fDisplay, False);
+	}
+
+	// The button's child window of alert, named by its label, 0 while there is none.
+	::Window button(::Window alert, const std::string &label)
+	{
+		return xserver::childNamed(fDisplay, alert, label);
+	}
+
 	Display *fDisplay = nullptr;
 };
 
@@ -206,24 +264,85 @@ TEST_F(DisplayTest, TheWindowManagerIsToldTheFrameTheTitleTheLimitsAndTheFlags)
 	EXPECT_EQ(hints.min_height, 121);
 	EXPECT_EQ(hints.max_height, 121);
 
-	// The functions offered: moving, resizing and minimizing; neither zooming nor closing.
-	const Atom motif = XInternAtom(fDisplay, "_MOTIF_WM_HINTS", False);
-	Atom type;
-	int format;
-	unsigned long items, after;
-	unsigned char *data = nullptr;
-	ASSERT_EQ(XGetWindowProperty(fDisplay, window, motif, 0, 5, False, motif, &type, &format,
-	                             &items, &after, &data),
-	          Success);
-	ASSERT_NE(data, nullptr);
-	ASSERT_EQ(items, 5u);
-	const unsigned long functions = reinterpret_cast<unsigned long *>(data)[1];
-	XFree(data);
-	EXPECT_EQ(functions & (16 | 32), 0u) << "no zoom, no close";
+	// The functions offered: moving, resizing, minimizing and closing (which stops the run of a
+	// window that the kit may not close), no zooming.
+	const unsigned long functions = motifFunctions(window);
+	EXPECT_EQ(functions & (16 | 32), 32u) << "no zoom, a close";
 	EXPECT_EQ(functions & (2 | 4), 6u) << "resizable across, movable";
 
 	ASSERT_EQ(quitAndWait(s.window), B_OK);
 	EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; })) << "gone once it quits";
+}
+
+struct CloseCase : cases::Named {
+	uint32 flags;
+	bool quits;     // the window quits by itself, as the kit's closable windows do
+	int stopSignal; // the stop that the request asks for, 0 for none
+};
+
+class CloseRequest : public DisplayTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+// A close request on a window the kit may close quits it; on one it may not close (a run's status
+// window) it stops the run as Ctrl-C does, and the window stays until the run closes it.
+TEST_P(CloseRequest, QuitsTheWindowOrStopsTheRun)
+{
+	const CloseCase &c = GetParam();
+	const std::string title = std::string("Closed ") + c.name;
+	BWindow *window =
+	    new BWindow(BRect(100, 100, 300, 200), title.c_str(), B_TITLED_WINDOW, c.flags);
+	window->Show();
+	const ::Window shown = waitForWindow(title);
+	ASSERT_NE(shown, 0u);
+	const std::string errors = fFolder / "stderr";
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		askToClose(shown);
+		if (c.quits) {
+			EXPECT_TRUE(eventually([&] { return topLevel(title) == 0; }));
+		} else {
+			EXPECT_TRUE(eventually([&] { return be_standin::stop_signal() != 0; }));
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			EXPECT_NE(topLevel(title), 0u) << "the window closed by itself";
+		}
+	}
+	EXPECT_EQ(be_standin::stop_signal(), c.stopSignal);
+	be_standin::clear_stop();
+	if (!c.quits) {
+		ASSERT_EQ(quitAndWait(window), B_OK);
+	}
+	const std::string said = scratch::readFile(errors);
+	if (c.stopSignal != 0) {
+		EXPECT_NE(said.find("the window \"" + title + "\" was closed: the run stops"),
+		          std::string::npos)
+		    << said;
+	}
+}
+
+const CloseCase kCloseCases[] = {
+    {"Closable", B_NOT_ZOOMABLE, true, 0},
+    {"NotClosable", B_NOT_ZOOMABLE | B_NOT_CLOSABLE | B_NOT_V_RESIZABLE, false, SIGINT},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, CloseRequest, ::testing::ValuesIn(kCloseCases), cases::CaseName());
+
+// An alert offers no close, and a close request asked anyway neither answers it nor stops a run.
+TEST_F(DisplayTest, AnAlertIgnoresACloseRequest)
+{
+	std::future<int32> answer = std::async(std::launch::async, [] {
+		return (new BAlert("Unclosable Alert", "Asked?", "Alpha", "Bravo"))->Go();
+	});
+	const ::Window alert = waitForWindow("Unclosable Alert");
+	ASSERT_NE(alert, 0u);
+	EXPECT_EQ(motifFunctions(alert) & 32, 0u) << "an alert offers a close";
+	askToClose(alert);
+	EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+	EXPECT_EQ(be_standin::stop_signal(), 0);
+	const BRect b = geometry(button(alert, "Alpha"));
+	click(static_cast<int>((b.left + b.right) / 2), static_cast<int>((b.top + b.bottom) / 2));
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 0);
 }
 
 // The window manager shows a title without control characters (the journal keeps it exact), and
@@ -466,6 +585,10 @@ const ChoiceCase kChoiceCases[] = {
     {"NoneAskedFor", "none", true, 0, "screen 0 0 1023 767"},
     {"NoServerToChoose", "", false, 0, "screen 0 0 1023 767"},
     {"AskedForWithoutAServer", "x11", false, 1, "no X server answers at DISPLAY=:65000"},
+    {"TerminalAskedFor", "terminal", true, 0, "screen 0 0 1023 767"},
+    {"AnUnknownKindIsNamedWithTheKnownOnes", "wayland", true, 0,
+     "BE_DISPLAY=wayland is none of x11, terminal, none; choosing by itself"},
+    {"AnUnknownKindChoosesByItself", "wayland", true, 0, "screen 0 0 1279 1023"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayChoice, ::testing::ValuesIn(kChoiceCases),
@@ -489,12 +612,6 @@ void PrintTo(const AnswerCase &c, std::ostream *out)
 
 class AlertOnDisplay : public DisplayTest, public ::testing::WithParamInterface<AnswerCase>
 {
-protected:
-	// The button's child window of alert, named by its label, 0 while there is none.
-	::Window button(::Window alert, const std::string &label)
-	{
-		return xserver::childNamed(fDisplay, alert, label);
-	}
 };
 
 TEST_P(AlertOnDisplay, WaitsForAClickOrReturn)
@@ -537,6 +654,7 @@ TEST_P(AlertOnDisplay, WaitsForAClickOrReturn)
 	std::vector<json::Value> alerts = events("alert");
 	ASSERT_EQ(alerts.size(), 1u);
 	EXPECT_EQ(alerts[0]["answer"].num(), c.expected);
+	EXPECT_EQ(alerts[0]["source"].str(), "a person at the X display");
 	EXPECT_TRUE(eventually([&] { return topLevel("Display Alert") == 0; }));
 }
 
@@ -550,6 +668,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases
                          [](const ::testing::TestParamInfo<AnswerCase> &info) {
 	                         return std::string(info.param.name);
                          });
+
+// Another client kills the window's connection: Xlib meets the I/O error inside a call that holds
+// the connection's lock and releases that lock before the kit learns of it; the kit then takes
+// the window off the display without any lock being released twice.
+TEST_F(DisplayTest, AKilledConnectionReleasesNoLockTwice)
+{
+	Shown s = makeShown("Killed Window", BRect(100, 100, 380, 220));
+	s.window->Show();
+	const ::Window window = waitForWindow("Killed Window");
+	ASSERT_NE(window, 0u);
+	const std::string errors = fFolder / "stderr";
+	{
+		Redirect toFile(STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC);
+		gUnheldUnlocks = 0;
+		gCountUnheldUnlocks = true;
+		XKillClient(fDisplay, window);
+		XSync(fDisplay, False);
+		EXPECT_TRUE(eventually([&] {
+			return scratch::readFile(errors).find("is no longer on the X display") !=
+			       std::string::npos;
+		}));
+		// Drawn once more after the loss, the window sends nothing.
+		s.window->Lock();
+		s.bar->Update(1);
+		s.window->Unlock();
+		std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		gCountUnheldUnlocks = false;
+	}
+	EXPECT_EQ(gUnheldUnlocks, 0) << "a lock was released that nobody held";
+	ASSERT_EQ(quitAndWait(s.window), B_OK);
+}
+
+// Keys and clicks that another client sends with XSendEvent are not a person's: the alert takes
+// no answer from them, and the first real click after them answers it.
+TEST_F(DisplayTest, AnAlertIgnoresKeysAndClicksSentByAnotherClient)
+{
+	std::future<int32> answer = std::async(std::launch::async, [] {
+		return (new BAlert("Sent Alert", "Asked?", "Alpha", "Bravo", "Charlie"))->Go();
+	});
+	const ::Window alert = waitForWindow("Sent Alert");
+	ASSERT_NE(alert, 0u);
+	const ::Window first = button(alert, "Alpha");
+	const ::Window second = button(alert, "Bravo");
+	ASSERT_NE(first, 0u);
+	ASSERT_NE(second, 0u);
+	XEvent key = {};
+	key.xkey.type = KeyPress;
+	key.xkey.display = fDisplay;
+	key.xkey.window = alert;
+	key.xkey.root = DefaultRootWindow(fDisplay);
+	key.xkey.keycode = XKeysymToKeycode(fDisplay, XK_Return);
+	key.xkey.same_screen = True;
+	XSendEvent(fDisplay, alert, True, KeyPressMask, &key);
+	for (int type : {ButtonPress, ButtonRelease}) {
+		XEvent button = {};
+		button.xbutton.type = type;
+		button.xbutton.display = fDisplay;
+		button.xbutton.window = first;
+		button.xbutton.root = DefaultRootWindow(fDisplay);
+		button.xbutton.button = Button1;
+		button.xbutton.x = button.xbutton.y = 2;
+		button.xbutton.same_screen = True;
+		XSendEvent(fDisplay, first, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask,
+		           &button);
+	}
+	XSync(fDisplay, False);
+	EXPECT_EQ(answer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+	    << "a sent Return or click answered the alert";
+	// Sent after the others on the same connection, the real click reaches the alert after them.
+	const BRect b = geometry(second);
+	click(static_cast<int>((b.left + b.right) / 2), static_cast<int>((b.top + b.bottom) / 2));
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 1);
+}
 
 // The display was there when it was chosen and is gone when the alert asks: standard error says
 // so beside the alert and its answer, the first button, as with nobody to ask.

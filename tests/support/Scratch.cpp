@@ -13,6 +13,8 @@ extern char **environ;
 namespace scratch
 {
 
+const char *const kTestControls = "LD_PRELOAD=" BE_TEST_PRELOAD;
+
 std::vector<std::string> listFolder(const std::string &path)
 {
 	std::vector<std::string> names;

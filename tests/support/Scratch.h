@@ -158,6 +158,11 @@ std::vector<json::Value> readJournal(const std::string &path);
 // Only the lines of one event.
 std::vector<json::Value> journalEvents(const std::string &path, const std::string &event);
 
+// The setting that starts a program of the build with the stand-in's test controls
+// (libbe_testing), which then reads BE_JOURNAL, BE_ALERT_ANSWERS, BE_SCREEN and
+// BE_FAIL_CREATION; the program takes it out of the environment of what it starts in turn.
+extern const char *const kTestControls;
+
 // Runs argv (argv[0] looked up on PATH) with extra "NAME=value" settings in its environment;
 // gives the exit status (or 128 + signal) and fills output with standard output and error.
 int runProgram(const std::vector<std::string> &argv, const std::vector<std::string> &environment,
