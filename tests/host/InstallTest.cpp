@@ -346,6 +346,16 @@ std::vector<Variant> variants()
 const std::vector<Variant> kVariants = variants();
 
 // Installs the build into one scratch prefix for the whole suite.
+// The first setting of the tests' controls that file names, or "": what ships names none.
+std::string testSettingIn(const std::string &file)
+{
+	const std::string bytes = scratch::readFile(file);
+	for (const char *name : {"BE_FAIL_CREATION", "BE_ALERT_ANSWERS", "BE_JOURNAL", "BE_SCREEN"})
+		if (bytes.find(name) != std::string::npos)
+			return name;
+	return "";
+}
+
 class Installed : public ::testing::Test
 {
 protected:
@@ -518,13 +528,9 @@ TEST_F(Installed, TheManifestNamesEveryInstalledFile)
 // tests' controls, do heed them.
 TEST_F(Installed, NoInstalledFileHeedsATestSetting)
 {
-	const char *const names[] = {"BE_FAIL_CREATION", "BE_ALERT_ANSWERS", "BE_JOURNAL", "BE_SCREEN"};
 	std::istringstream files(sManifest);
-	for (std::string file; std::getline(files, file);) {
-		const std::string bytes = scratch::readFile(file);
-		for (const char *name : names)
-			EXPECT_EQ(bytes.find(name), std::string::npos) << file << " names " << name;
-	}
+	for (std::string file; std::getline(files, file);)
+		EXPECT_EQ(testSettingIn(file), "") << file;
 
 	// One entry archived, one whose zip fails: a window, an alert and the summary.
 	const std::string tools = zipFailingOnBroken();
@@ -1656,6 +1662,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	}
 	std::sort(laid.begin(), laid.end());
 	EXPECT_EQ(laid, packaged);
+	for (const std::string &file : laid)
+		EXPECT_EQ(testSettingIn(file), "") << file;
 
 	// Dolphin runs the menu from /usr as from a user's prefix: executable either way.
 	EXPECT_EQ(modeOf(root + "/usr/share/kio/servicemenus/packlet-crushlet.desktop"), 0755u);
