@@ -15,8 +15,9 @@ find_program(PACKLET_PATCHELF patchelf)
 if(NOT PACKLET_PATCHELF)
   message(STATUS "patchelf is missing: the build works, an install will ask for it")
 endif()
-# The X11 module, where the build has it, lies beside them too.
-foreach(library be root tracker textencoding net be_x11)
+# The X11 module and the accessibility module it loads, where the build has them, lie beside them
+# too.
+foreach(library be root tracker textencoding net be_x11 be_atk)
   if(TARGET ${library})
     set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
   endif()
@@ -65,7 +66,8 @@ install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
   packlet_install_begin(\"${PACKLET_MANIFEST}\" ${PACKLET_LAYOUT_FOLDERS} \${packlet_menu_folders})")
 
 install(TARGETS tracker-host RUNTIME DESTINATION bin)
-install(TARGETS be be_x11 root tracker textencoding net LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
+install(TARGETS be be_x11 be_atk root tracker textencoding net
+  LIBRARY DESTINATION ${PACKLET_INSTALL_LIB_DIR})
 # The images also run by themselves.
 install(TARGETS ${PACKLET_DELIVERABLES} LIBRARY DESTINATION ${PACKLET_INSTALL_ADDONS_DIR}
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

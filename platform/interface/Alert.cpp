@@ -123,6 +123,8 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			std::lock_guard<std::mutex> guard(p->mutex);
 			if (port->descriptor() >= 0)
 				p->watch(port->descriptor(), [this, p] { heard(p); });
+			if (port->readerDescriptor() >= 0)
+				p->watch(port->readerDescriptor(), [this, p] { heard(p); });
 			if (be_standin::stop_descriptor() >= 0)
 				p->watch(be_standin::stop_descriptor(), [this, p] { end(p, true); });
 			if (port->probeInterval() > 0) {
@@ -175,6 +177,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			if (port->answered(index)) {
 				choice.index = index;
 				choice.inPerson = true;
+				choice.source = port->answerSource();
 				finish(p);
 				return;
 			}
@@ -221,6 +224,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		if (port) {
 			std::lock_guard<std::mutex> guard(p->mutex);
 			p->unwatch(port->descriptor());
+			p->unwatch(port->readerDescriptor());
 			p->unwatch(be_standin::stop_descriptor());
 			p->timer = NULL;
 			p->timerAt = be_looper_private::kNever;
@@ -258,7 +262,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 		a->choice.note.clear();
 		a->report();
 		be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
-		                          0);
+		                          0, a->choice.source.c_str());
 		delete alert;
 		return 0;
 	}
@@ -326,7 +330,7 @@ int32 BAlert::Go()
 	}
 	const int32 answer = a->choice.index;
 	be_standin::journal_alert(a->title.c_str(), a->text.c_str(), a->buttons, a->width, a->type,
-	                          answer);
+	                          answer, a->choice.source.c_str());
 	if (thread >= 0) {
 		Lock();
 		Quit();

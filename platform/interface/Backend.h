@@ -3,6 +3,7 @@
 #ifndef _BACKEND_H
 #define _BACKEND_H
 
+#include "Accessible.h"
 #include "Surface.h"
 
 #include <functional>
@@ -87,6 +88,15 @@ public:
 	{
 		answer.note = stopped ? "a stop was asked for" : "the alert's window is gone";
 	}
+
+	// Tells a screen reader, where one listens, what the views show now: views fills in the list,
+	// and is called only then.
+	virtual void describe(const std::function<void(AccessibleViews &)> &views) { (void)views; }
+	// Readable when a screen reader pressed a button of the alert (-1: none listens); answered()
+	// then tells which.
+	virtual int readerDescriptor() const { return -1; }
+	// Who gave the answer that answered() tells.
+	virtual std::string answerSource() const { return "a person at the display"; }
 };
 
 // The display that windows are shown on, with what it says of its screen, keys and font (the one

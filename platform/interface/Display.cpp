@@ -47,15 +47,7 @@ be_standin::BackendEntry module_entry(const be_standin::DisplayKind &kind)
 	auto found = loaded->find(kind.module);
 	if (found != loaded->end())
 		return found->second;
-	Dl_info self;
-	std::string path = kind.module;
-	if (dladdr(reinterpret_cast<void *>(&be_standin::set_display), &self) != 0 &&
-	    self.dli_fname != NULL) {
-		const std::string library = self.dli_fname;
-		const size_t slash = library.rfind('/');
-		if (slash != std::string::npos)
-			path = library.substr(0, slash + 1) + path;
-	}
+	const std::string path = be_standin::module_path(kind.module);
 	be_standin::BackendEntry entry = NULL;
 	void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (module != NULL)
@@ -151,6 +143,17 @@ be_standin::DisplayBackend &backend_locked(DisplayState &s, std::unique_lock<std
 }
 
 } // namespace
+
+std::string be_standin::module_path(const char *file)
+{
+	Dl_info self;
+	if (dladdr(reinterpret_cast<void *>(&be_standin::module_path), &self) == 0 ||
+	    self.dli_fname == NULL)
+		return file;
+	const std::string library = self.dli_fname;
+	const size_t slash = library.rfind('/');
+	return slash != std::string::npos ? library.substr(0, slash + 1) + file : std::string(file);
+}
 
 be_standin::DisplayBackend &be_standin::display_backend()
 {

@@ -13,6 +13,8 @@ namespace be_standin
 // DISPLAY names one), else the terminal. Asking for a module's display without a server ends the
 // program with a message that says so. The backend lives until the next reset.
 DisplayBackend &display_backend();
+// Where the module file lies: beside libbe, as every module of the kit does.
+std::string module_path(const char *file);
 
 // What the display says, through its backend.
 bool display_screen_size(int32 &width, int32 &height);

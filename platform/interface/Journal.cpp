@@ -201,7 +201,7 @@ void be_standin::journal_activate(const char *title)
 
 void be_standin::journal_alert(const char *title, const char *text,
                                const std::vector<std::string> &buttons, int32 width, int32 type,
-                               int32 answer)
+                               int32 answer, const char *source)
 {
 	if (!journal_active())
 		return;
@@ -215,7 +215,8 @@ void be_standin::journal_alert(const char *title, const char *text,
 	                  .raw("buttons", list)
 	                  .number("width", width)
 	                  .number("type", type)
-	                  .number("answer", answer));
+	                  .number("answer", answer)
+	                  .string("source", source));
 }
 
 void be_standin::journal_bar(const char *label, float value, float max, const char *trailing)

@@ -63,8 +63,9 @@ void journal_window_shown(const char *title, BRect frame, int32 type, uint32 fla
                           const std::vector<std::string> &views);
 void journal_window_closed(const char *title);
 void journal_activate(const char *title);
+// source: who or what gave the answer.
 void journal_alert(const char *title, const char *text, const std::vector<std::string> &buttons,
-                   int32 width, int32 type, int32 answer);
+                   int32 width, int32 type, int32 answer, const char *source);
 void journal_bar(const char *label, float value, float max, const char *trailing);
 void journal_text(const char *label, const char *text);
 

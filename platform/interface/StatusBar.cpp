@@ -1,6 +1,7 @@
 // BStatusBar: a value between 0 and a maximum under a label line, as high as the plain font says.
 #include <StatusBar.h>
 
+#include "Accessible.h"
 #include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
@@ -166,4 +167,14 @@ void BStatusBar::_Describe(be_standin::JsonObject &description) const
 	    .number("max", fMax)
 	    .number("value", fValue)
 	    .string("trailing", fTrailingText);
+}
+
+void BStatusBar::_Accessible(be_standin::AccessibleView &view) const
+{
+	view.role = be_standin::AccessibleView::kBar;
+	view.label = fLabel;
+	view.text = fText;
+	view.value = fValue;
+	view.max = fMax;
+	view.valueText = fTrailingText;
 }

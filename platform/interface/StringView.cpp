@@ -1,6 +1,7 @@
 // BStringView: a view that shows one line of text, kept as its own copy.
 #include <StringView.h>
 
+#include "Accessible.h"
 #include "Journal.h"
 #include "Surface.h"
 
@@ -52,4 +53,10 @@ void BStringView::_Describe(be_standin::JsonObject &description) const
 {
 	BView::_Describe(description);
 	description.string("text", fText);
+}
+
+void BStringView::_Accessible(be_standin::AccessibleView &view) const
+{
+	view.role = be_standin::AccessibleView::kLabel;
+	view.text = fText;
 }

@@ -137,6 +137,7 @@ public:
 		index = fAnswer;
 		return fAnswer >= 0;
 	}
+	std::string answerSource() const override { return "the terminal"; }
 	void unanswered(be_standin::AlertAnswer &answer, bool stopped) const override
 	{
 		answer.source = "the terminal";

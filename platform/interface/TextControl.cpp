@@ -1,6 +1,7 @@
 // BTextControl: a label and a text box; its height comes from the plain font, its text is a copy.
 #include <TextControl.h>
 
+#include "Accessible.h"
 #include "Display.h"
 #include "Journal.h"
 #include "PlainFont.h"
@@ -99,4 +100,11 @@ void BTextControl::_Describe(be_standin::JsonObject &description) const
 {
 	BView::_Describe(description);
 	description.string("label", Label()).string("text", fText).number("divider", fDivider);
+}
+
+void BTextControl::_Accessible(be_standin::AccessibleView &view) const
+{
+	view.role = be_standin::AccessibleView::kField;
+	view.label = Label() != NULL ? Label() : "";
+	view.text = fText;
 }

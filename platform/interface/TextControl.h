@@ -25,6 +25,7 @@ public:
 	virtual const char *_ClassName() const B_STANDIN_OVERRIDE;
 	virtual void _DrawOn(be_standin::Surface &surface, BRect frame) B_STANDIN_OVERRIDE;
 	virtual void _Describe(be_standin::JsonObject &description) const B_STANDIN_OVERRIDE;
+	virtual void _Accessible(be_standin::AccessibleView &view) const B_STANDIN_OVERRIDE;
 
 private:
 	char *fText;

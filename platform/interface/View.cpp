@@ -1,6 +1,7 @@
 // BView: a frame in its parent's coordinates, owned children, and the resizing rules they follow.
 #include <View.h>
 
+#include "Accessible.h"
 #include "Display.h"
 #include "Journal.h"
 #include "Surface.h"
@@ -208,4 +209,9 @@ void BView::_Describe(be_standin::JsonObject &description) const
 		                             be_standin::json_number(fViewColor.green) + "," +
 		                             be_standin::json_number(fViewColor.blue) + "," +
 		                             be_standin::json_number(fViewColor.alpha) + "]");
+}
+
+void BView::_Accessible(be_standin::AccessibleView &view) const
+{
+	view.role = be_standin::AccessibleView::kPanel;
 }

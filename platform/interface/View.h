@@ -12,6 +12,7 @@ class BWindow;
 
 namespace be_standin
 {
+struct AccessibleView;
 class JsonObject;
 class Surface;
 } // namespace be_standin
@@ -53,6 +54,8 @@ public:
 	virtual void _DrawOn(be_standin::Surface &surface, BRect frame);
 	// Adds what the journal tells of the view to description.
 	virtual void _Describe(be_standin::JsonObject &description) const;
+	// Fills in what a screen reader is told of the view (a view that only holds others).
+	virtual void _Accessible(be_standin::AccessibleView &view) const;
 
 private:
 	friend class BWindow;

@@ -41,6 +41,20 @@ void draw_tree(BView *view, be_standin::Surface &surface, float x, float y)
 		draw_tree(view->ChildAt(i), surface, frame.left, frame.top);
 }
 
+// What a screen reader is told of view and its children, with their frames as draw_tree has them.
+void tell_tree(BView *view, be_standin::AccessibleViews &views, float x, float y, int32 depth)
+{
+	BRect frame = view->Frame();
+	frame.OffsetBy(x, y);
+	be_standin::AccessibleView told;
+	view->_Accessible(told);
+	told.depth = depth;
+	told.frame = frame;
+	views.push_back(told);
+	for (int32 i = 0; i < view->CountChildren(); i++)
+		tell_tree(view->ChildAt(i), views, frame.left, frame.top, depth + 1);
+}
+
 } // namespace
 
 // What the window manager is told of it is part of its state.
@@ -346,6 +360,10 @@ void BWindow::_Draw()
 	w->display->apply(*w);
 	if (w->changed.exchange(false) || w->exposed) {
 		w->exposed = false;
+		w->display->describe([w](be_standin::AccessibleViews &views) {
+			for (BView *view : w->children)
+				tell_tree(view, views, 0, 0, 0);
+		});
 		// Not taken now: drawn again a frame later, until the display takes it or is gone.
 		if (!w->display->paint([this](be_standin::Surface &surface) { _DrawViews(surface); })) {
 			w->changed = true;

@@ -70,6 +70,11 @@ struct be_standin::DisplayWindow::Private {
 	std::vector<::Window> buttons;
 	::Window pressed = 0;
 	int32 answer = -1;
+	// What a screen reader sees of the window, and what it was told last.
+	std::unique_ptr<AccessibleWindow> reader;
+	AccessibleViews told;
+	bool toldOnce = false;
+	bool answeredByReader = false;
 };
 
 be_standin::DisplayWindow::DisplayWindow(Private *p) : fPrivate(p) {}
@@ -111,8 +116,10 @@ bool be_standin::DisplayWindow::writable()
 }
 
 be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &look,
-                                                           const AlertLayout *alert)
+                                                           const AlertLayout *alert,
+                                                           AccessibleWindow *reader)
 {
+	std::unique_ptr<AccessibleWindow> accessible(reader);
 	Connection connection = connect_to_display();
 	if (!connection) {
 		tell(std::string("cannot reach the X display for the ") + (alert ? "alert" : "window") +
@@ -123,6 +130,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	Private *p = new Private;
 	const int screen = DefaultScreen(display);
 	p->alert = alert != NULL;
+	p->reader = std::move(accessible);
 	p->width = span(look.frame.left, look.frame.right);
 	p->height = span(look.frame.top, look.frame.bottom);
 	XSetWindowAttributes attributes = {};
@@ -173,6 +181,9 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	// Asked now, while the server answers, so that bringing it to the front needs no answer.
 	XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
 	XFlush(display);
+	// Shown, it is the window in front for a reader too.
+	if (p->reader)
+		p->reader->activated();
 	return window;
 }
 
@@ -297,6 +308,10 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	}
 	if (look.activations != was.activations)
 		bring_to_front(display, p->window);
+	if (p->reader && look.frame != was.frame)
+		p->reader->moved(look.frame);
+	if (p->reader && look.activations != was.activations)
+		p->reader->activated();
 	was = look;
 	XFlush(display);
 }
@@ -329,8 +344,36 @@ bool be_standin::DisplayWindow::paint(const std::function<void(Surface &)> &draw
 
 bool be_standin::DisplayWindow::answered(int32 &index) const
 {
-	index = fPrivate->answer;
-	return fPrivate->answer >= 0;
+	Private *p = fPrivate;
+	if (p->answer < 0 && p->reader && p->reader->clicked(p->answer))
+		p->answeredByReader = true;
+	index = p->answer;
+	return p->answer >= 0;
+}
+
+std::string be_standin::DisplayWindow::answerSource() const
+{
+	return fPrivate->answeredByReader ? "a screen reader" : "a person at the X display";
+}
+
+int be_standin::DisplayWindow::readerDescriptor() const
+{
+	return fPrivate->reader ? fPrivate->reader->descriptor() : -1;
+}
+
+void be_standin::DisplayWindow::describe(const std::function<void(AccessibleViews &)> &views)
+{
+	Private *p = fPrivate;
+	if (!p->reader)
+		return;
+	AccessibleViews now;
+	views(now);
+	// Only a change goes to the reader's thread.
+	if (p->toldOnce && now == p->told)
+		return;
+	p->told = now;
+	p->toldOnce = true;
+	p->reader->views(p->told);
 }
 
 void be_standin::DisplayWindow::probe()

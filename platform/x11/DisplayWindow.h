@@ -3,6 +3,7 @@
 #ifndef _DISPLAY_WINDOW_H
 #define _DISPLAY_WINDOW_H
 
+#include "Accessibility.h"
 #include "AlertLayout.h"
 
 #include <X11/Xlib.h>
@@ -15,7 +16,9 @@ class DisplayWindow : public WindowPort
 public:
 	// NULL, with a word on standard error, when the server cannot be reached. With alert, the
 	// window is an alert's: its buttons take clicks, Return takes the last, and it takes the focus.
-	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL);
+	// reader, when given, is the window's accessible side, which the window then owns.
+	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL,
+	                           AccessibleWindow *reader = NULL);
 	~DisplayWindow() override;
 
 	// What each call does is told in Backend.h.
@@ -26,9 +29,13 @@ public:
 	const char *place() const override;
 	int descriptor() const override;
 	bool pending() const override;
+	void describe(const std::function<void(AccessibleViews &)> &views) override;
 
-	// An alert's answer, once a button was clicked or Return pressed.
+	// An alert's answer, once a button was clicked or Return pressed, or a screen reader pressed
+	// one.
 	bool answered(int32 &index) const override;
+	int readerDescriptor() const override;
+	std::string answerSource() const override;
 	// An alert's: a request that does nothing, once a second, so that a window that sends nothing
 	// else still learns when its server stops reading (as writable tells).
 	int64 probeInterval() const override;

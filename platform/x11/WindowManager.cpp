@@ -66,15 +66,6 @@ int find_image(struct dl_phdr_info *info, size_t size, void *data)
 	return 1;
 }
 
-// The product word: the name of the add-on image that runs (an image the host loaded), else the
-// program's own (an image that runs by itself).
-std::string product_word()
-{
-	std::string image;
-	dl_iterate_phdr(find_image, &image);
-	return image.empty() ? std::string(program_invocation_short_name) : image;
-}
-
 // The kit's icon, 32 by 32 as _NET_WM_ICON wants it (width, height, then ARGB rows): a parcel
 // with a band across it, in the colours of the status window.
 const std::vector<long> &icon_pixels()
@@ -102,6 +93,15 @@ const std::vector<long> &icon_pixels()
 }
 
 } // namespace
+
+// The product word: the name of the add-on image that runs (an image the host loaded), else the
+// program's own (an image that runs by itself).
+std::string be_standin::product_word()
+{
+	std::string image;
+	dl_iterate_phdr(find_image, &image);
+	return image.empty() ? std::string(program_invocation_short_name) : image;
+}
 
 std::string be_standin::shown_title(const std::string &title)
 {

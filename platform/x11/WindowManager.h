@@ -18,6 +18,8 @@ void name_window(Display *display, ::Window window, const std::string &title, bo
 // Tells the window manager whose window it is: WM_CLASS (the program's name and the product
 // word of the add-on that runs), the machine and _NET_WM_PID, and the kit's icon.
 void name_owner(Display *display, ::Window window);
+// The product word: the name of the add-on image that runs, else the program's own.
+std::string product_word();
 // What a title bar can show of title: no control characters, no blanks at the end.
 std::string shown_title(const std::string &title);
 

@@ -3,6 +3,7 @@
 #include "AlertLayout.h"
 #include "DisplayWindow.h"
 #include "PlainFont.h"
+#include "ScreenReader.h"
 #include "WindowManager.h"
 #include "XConnection.h"
 #include "XSurface.h"
@@ -28,6 +29,7 @@ public:
 		// Asked now, while the server answers, so that bringing a window to the front needs no
 		// answer.
 		XInternAtom(fQuestions.get(), "_NET_ACTIVE_WINDOW", False);
+		fReader = be_standin::screen_reader(fQuestions.get());
 	}
 	~X11Backend() override { be_standin::close_view_font(fQuestions.get(), fFont); }
 
@@ -38,7 +40,8 @@ public:
 
 	be_standin::WindowPort *openWindow(const be_standin::WindowLook &look) override
 	{
-		return be_standin::DisplayWindow::open(look);
+		return be_standin::DisplayWindow::open(
+		    look, NULL, fReader != NULL ? fReader->openWindow(look.title, look.frame) : NULL);
 	}
 
 	// Through the question connection, at once: the request is on its way to the window manager
@@ -64,8 +67,9 @@ public:
 	                                  const be_standin::AlertLayout &layout,
 	                                  be_standin::AlertAnswer &answer) override
 	{
-		(void)alert;
-		be_standin::WindowPort *port = be_standin::DisplayWindow::open(look, &layout);
+		be_standin::WindowPort *port = be_standin::DisplayWindow::open(
+		    look, &layout,
+		    fReader != NULL ? fReader->openAlert(alert, look.frame, layout.buttons) : NULL);
 		if (port == NULL)
 			answer.note = "the X display cannot be reached";
 		return port;
@@ -141,6 +145,8 @@ private:
 	std::mutex fLock;
 	be_standin::Connection fQuestions;
 	XftFont *fFont;
+	// NULL where no screen reader can listen.
+	be_standin::AccessibleApplication *fReader = NULL;
 };
 
 } // namespace

@@ -1636,7 +1636,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	}
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
-	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6"})
+	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6",
+	                           "libatk1.0-0", "libatk-bridge2.0-0"})
 		EXPECT_NE(depends.out.find(wanted), std::string::npos) << wanted << " in " << depends.out;
 
 	// Every file and folder it lays out is one dpkg lists for it, and all lie under /usr.
@@ -1690,7 +1691,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
 	                                  {"/usr/lib/packlet/libbe.so", true, true},
 	                                  {"/usr/lib/packlet/libroot.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_x11.so", true, false}};
+	                                  {"/usr/lib/packlet/libbe_x11.so", true, false},
+	                                  {"/usr/lib/packlet/libbe_atk.so", true, false}};
 	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
 		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
 	for (const deliverables::Deliverable &deliverable : deliverables::all())

@@ -654,6 +654,7 @@ TEST_P(AlertOnDisplay, WaitsForAClickOrReturn)
 	std::vector<json::Value> alerts = events("alert");
 	ASSERT_EQ(alerts.size(), 1u);
 	EXPECT_EQ(alerts[0]["answer"].num(), c.expected);
+	EXPECT_EQ(alerts[0]["source"].str(), "a person at the X display");
 	EXPECT_TRUE(eventually([&] { return topLevel("Display Alert") == 0; }));
 }
 

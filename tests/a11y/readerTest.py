@@ -1,0 +1,565 @@
+#!/usr/bin/python3
+"""A screen reader's view of a run, through AT-SPI on a private session bus and a private Xvfb.
+
+Usage: readerTest.py TRACKER_HOST IMAGE [unittest arguments]
+
+Each run archives entries with a stand-in zip that waits at a gate for the test's word, so that
+the test reads the windows while the run stands still at a known entry.
+"""
+
+import json
+import os
+import select
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import warnings
+
+HOST = os.path.abspath(sys.argv[1])
+IMAGE = os.path.abspath(sys.argv[2])
+PRODUCT = os.path.basename(IMAGE)
+# Long enough for a loaded machine under the sanitizers; only a broken run ever waits it out.
+DEADLINE = 30.0
+MODULES = ("libatk-1.0.so", "libatk-bridge-2.0.so", "libbe_atk.so")
+
+
+def eventually(until, what, deadline=DEADLINE, pump=None):
+    end = time.monotonic() + deadline
+    while True:
+        if pump is not None:
+            pump()
+        got = until()
+        if got:
+            return got
+        if time.monotonic() > end:
+            raise AssertionError("waited %ss for %s" % (deadline, what))
+        time.sleep(0.02)
+
+
+class Xvfb:
+    """An X server on a display it picks itself."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(
+            # Kept as it is when its last client leaves, root window properties and all.
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while select.select([read], [], [], DEADLINE)[0]:
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+            if number.endswith(b"\n"):
+                break
+        os.close(read)
+        if not number.strip():
+            self.end()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+
+
+class Session:
+    """A session bus of its own in a scratch home, with at-spi2-core's bus launcher on it."""
+
+    def __init__(self, folder, launcher=True):
+        self.folder = folder
+        self.runtime = os.path.join(folder, "runtime")
+        os.makedirs(self.runtime, mode=0o700)
+        self.env = dict(os.environ)
+        for name in ("AT_SPI_BUS_ADDRESS", "NO_AT_BRIDGE", "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(name, None)
+        self.env.update(HOME=folder, XDG_RUNTIME_DIR=self.runtime, GSETTINGS_BACKEND="memory",
+                        XDG_CONFIG_HOME=os.path.join(folder, "config"),
+                        XDG_CACHE_HOME=os.path.join(folder, "cache"))
+        self.bus = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=self.env)
+        self.address = self.bus.stdout.readline().decode().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = self.address
+        self.launcher = None
+        if launcher:
+            # Without a display, the launcher names its bus on no X server's root window, where
+            # the other sessions' runs would find it.
+            quiet = dict(self.env)
+            quiet.pop("DISPLAY", None)
+            self.launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher"], env=quiet,
+                                             stdout=subprocess.DEVNULL,
+                                             stderr=subprocess.DEVNULL)
+            eventually(lambda: self.send("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                         "org.freedesktop.DBus.NameHasOwner",
+                                         "string:org.a11y.Bus").endswith("true"),
+                       "the accessibility bus launcher")
+
+    def send(self, destination, path, method, *arguments):
+        done = subprocess.run(["dbus-send", "--session", "--print-reply=literal",
+                               "--dest=" + destination, path, method] + list(arguments),
+                              env=self.env, capture_output=True, text=True, timeout=DEADLINE)
+        return done.stdout.strip()
+
+    def setReader(self, on):
+        """What a screen reader says when it starts, and the desktop's switch when it is off."""
+        for name in ("ScreenReaderEnabled", "IsEnabled"):
+            self.send("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                      "string:org.a11y.Status", "string:" + name,
+                      "variant:boolean:" + ("true" if on else "false"))
+
+    def accessibilityBus(self):
+        """The pid of the accessibility bus's daemon, which the launcher started."""
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % entry) as status:
+                    parent = int(status.read().rsplit(")", 1)[1].split()[1])
+                with open("/proc/%s/cmdline" % entry, "rb") as line:
+                    command = line.read().split(b"\0")
+            except OSError:
+                continue
+            if parent == self.launcher.pid and b"dbus-daemon" in command[0]:
+                return int(entry)
+        return None
+
+    def end(self):
+        for process in (self.launcher, self.bus):
+            if process is not None and process.poll() is None:
+                process.kill()
+                process.wait()
+        if self.bus.stdout:
+            self.bus.stdout.close()
+
+
+class Run:
+    """The host archiving entries with a stand-in zip that waits at a gate for each entry."""
+
+    def __init__(self, folder, entries, env, display):
+        self.folder = folder
+        self.work = os.path.join(folder, "work")
+        tools = os.path.join(folder, "tools")
+        os.makedirs(self.work)
+        os.makedirs(tools)
+        for entry in entries:
+            with open(os.path.join(self.work, entry), "w") as out:
+                out.write(entry + "\n")
+        self.gate = os.path.join(folder, "gate")
+        os.mkfifo(self.gate)
+        self.started = os.path.join(folder, "started")
+        zip_tool = os.path.join(tools, "zip")
+        with open(zip_tool, "w") as out:
+            out.write("#!/bin/sh\n"
+                      "echo x >> '%s'\n"
+                      "read verdict < '%s'\n"
+                      "[ \"$verdict\" = ok ] && exit 0\n"
+                      "echo 'zip: the stand-in fails' >&2\n"
+                      "exit 12\n" % (self.started, self.gate))
+        os.chmod(zip_tool, stat.S_IRWXU)
+        self.journal = os.path.join(folder, "journal")
+        self.env = dict(env)
+        self.env.update(PATH=tools + os.pathsep + env.get("PATH", "/usr/bin:/bin"),
+                        DISPLAY=display)
+        self.errors = open(os.path.join(folder, "stderr"), "w+")
+        self.process = subprocess.Popen([HOST, "--journal", self.journal, "--display", "x11", IMAGE,
+                                         self.work] + list(entries), env=self.env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                        stderr=self.errors)
+
+    def starts(self):
+        """How many entries the stand-in has started on."""
+        try:
+            with open(self.started) as started:
+                return len(started.readlines())
+        except FileNotFoundError:
+            return 0
+
+    def release(self, entry, verdict, pump=None):
+        """Lets the stand-in end on the entry-th entry, archiving (ok) or failing; the one before
+        has ended once this one has started, so that the word is this one's."""
+        eventually(lambda: self.starts() == entry, "the stand-in on entry %d" % entry, pump=pump)
+
+        def opened():
+            try:
+                return os.open(self.gate, os.O_WRONLY | os.O_NONBLOCK)
+            except OSError:
+                return None
+        gate = eventually(opened, "the stand-in zip at its gate", pump=pump)
+        os.write(gate, (verdict + "\n").encode())
+        os.close(gate)
+
+    def maps(self):
+        with open("/proc/%d/maps" % self.process.pid) as maps:
+            return maps.read()
+
+    def wait(self, pump=None):
+        eventually(lambda: self.process.poll() is not None, "the run's end", pump=pump)
+        return self.process.returncode
+
+    def said(self):
+        """What the run wrote on its standard error."""
+        self.errors.seek(0)
+        return self.errors.read()
+
+    def events(self, name):
+        with open(self.journal) as journal:
+            lines = [json.loads(line) for line in journal]
+        return [line for line in lines if line["event"] == name]
+
+    def end(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        self.errors.close()
+
+
+def scratch(case):
+    folder = tempfile.mkdtemp(prefix="reader-")
+    case.addCleanup(shutil.rmtree, folder, True)
+    return folder
+
+
+# The session and X server that the reader of this process sees; AT-SPI's client finds its bus
+# once for the whole process, so it is set up before the first look and kept.
+SHARED = {}
+
+
+def setUpModule():
+    folder = tempfile.mkdtemp(prefix="reader-session-")
+    SHARED["folder"] = folder
+    SHARED["x"] = Xvfb()
+    session = Session(folder)
+    SHARED["session"] = session
+    session.setReader(True)
+    os.environ.update(DISPLAY=SHARED["x"].name, DBUS_SESSION_BUS_ADDRESS=session.address,
+                      XDG_RUNTIME_DIR=session.runtime, HOME=folder, GSETTINGS_BACKEND="memory")
+    session.env["DISPLAY"] = SHARED["x"].name
+
+
+def tearDownModule():
+    SHARED["session"].end()
+    SHARED["x"].end()
+    shutil.rmtree(SHARED["folder"], True)
+
+
+class Reader:
+    """What a screen reader does: looks through AT-SPI and hears its events."""
+
+    def __init__(self):
+        # pyatspi's own calls of AT-SPI's older names.
+        warnings.simplefilter("ignore", DeprecationWarning)
+        warnings.simplefilter("ignore", ImportWarning)
+        import gi
+        gi.require_version("Atspi", "2.0")
+        from gi.repository import Atspi, GLib
+        import pyatspi
+        self.Atspi = Atspi
+        self.GLib = GLib
+        self.pyatspi = pyatspi
+        self.heard = []
+        self.kinds = ("object:text-changed:insert", "object:property-change:accessible-value",
+                      "window:activate", "window:destroy", "object:state-changed:focused",
+                      "object:state-changed:defunct")
+        for kind in self.kinds:
+            pyatspi.Registry.registerEventListener(self.hear, kind)
+
+    def close(self):
+        for kind in self.kinds:
+            self.pyatspi.Registry.deregisterEventListener(self.hear, kind)
+
+    def hear(self, event):
+        # What the source was is asked at once: an object that ended may answer nothing later.
+        source = event.source
+        data = event.any_data if isinstance(event.any_data, str) else None
+        try:
+            self.heard.append((event.type, source.getRoleName(), source.name, data, source))
+        except Exception:
+            self.heard.append((event.type, None, None, data, source))
+
+    def pump(self):
+        context = self.GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+
+    def application(self, name):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            application = desktop.getChildAtIndex(index)
+            if application is not None and application.name == name:
+                return application
+        return None
+
+    def window(self, application, role, name=None):
+        """None too once the application has ended."""
+        try:
+            for window in application:
+                if window is not None and window.getRoleName() == role and \
+                        (name is None or window.name == name):
+                    return window
+        except self.GLib.GError:
+            pass
+        return None
+
+    @staticmethod
+    def walk(accessible):
+        yield accessible
+        for child in accessible:
+            if child is not None:
+                yield from Reader.walk(child)
+
+    @staticmethod
+    def text(accessible):
+        return accessible.queryText().getText(0, -1)
+
+    def states(self, accessible):
+        return {self.pyatspi.stateToString(s) for s in accessible.getState().getStates()}
+
+
+class ReaderFollowsARun(unittest.TestCase):
+    """The status window as a reader reads it, its changes as the run goes, and the alerts a
+    reader answers."""
+
+    def setUp(self):
+        self.reader = Reader()
+        self.addCleanup(self.reader.close)
+        self.run_ = Run(scratch(self), ["a", "b", "c"], SHARED["session"].env, SHARED["x"].name)
+        self.addCleanup(self.run_.end)
+
+    def wait(self, until, what):
+        return eventually(until, what, pump=self.reader.pump)
+
+    def heard(self, kind, role, name=None, data=None):
+        return any(e[0] == kind and e[1] == role and (name is None or e[2] == name) and
+                   (data is None or e[3] == data) for e in self.reader.heard)
+
+    def heardFrom(self, kind, source):
+        return any(e[0] == kind and e[4] == source for e in self.reader.heard)
+
+    def fields(self, frame):
+        """Each text of the window by its name, with the label that names it."""
+        found = {}
+        for accessible in Reader.walk(frame):
+            if accessible.getRoleName() != "text":
+                continue
+            labels = [target for relation in accessible.getRelationSet()
+                      if relation.getRelationType() == self.reader.pyatspi.RELATION_LABELLED_BY
+                      for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+            found[accessible.name] = (accessible, labels)
+        return found
+
+    def bar(self, frame):
+        bars = [a for a in Reader.walk(frame) if a.getRoleName() == "progress bar"]
+        self.assertEqual(len(bars), 1)
+        return bars[0]
+
+    def value(self, bar):
+        value = bar.queryValue()
+        return value.currentValue, value.maximumValue, self.reader.Atspi.Value.get_text(bar)
+
+    def answerAlert(self, application, text):
+        alert = self.wait(lambda: self.reader.window(application, "alert"), "the alert")
+        self.assertIn(text, alert.description)
+        name = alert.name
+        self.assertTrue(name)
+        self.assertIn("modal", self.reader.states(alert))
+        buttons = [a for a in Reader.walk(alert) if a.getRoleName() == "push button"]
+        self.assertEqual([b.name for b in buttons], ["OK"])
+        action = buttons[0].queryAction()
+        self.assertEqual([action.getName(i) for i in range(action.nActions)], ["click"])
+        self.wait(lambda: "focused" in self.reader.states(buttons[0]), "the default button's focus")
+        self.wait(lambda: self.heard("window:activate", "alert", name), "the alert's activation")
+        self.wait(lambda: self.heard("object:state-changed:focused", "push button", "OK"),
+                  "the button's focus announced")
+        self.assertTrue(action.doAction(0))
+        self.wait(lambda: self.reader.window(application, "alert") is None, "the alert's end")
+        self.wait(lambda: self.heardFrom("object:state-changed:defunct", alert),
+                  "the alert's end announced")
+
+    def test_reads_the_window_hears_its_changes_and_answers_the_alerts(self):
+        application = self.wait(lambda: self.reader.application(PRODUCT), "the application")
+        frame = self.wait(lambda: self.reader.window(application, "frame", PRODUCT + " Status"),
+                          "the status window")
+        self.wait(lambda: self.run_.starts() == 1, "the first entry")
+        # The fields are labelled read-only texts, as a GTK window of the same layout shows them.
+        fields = self.wait(lambda: len(self.fields(frame)) == 4 and self.fields(frame),
+                           "the four fields")
+        self.assertEqual(set(fields), {"File name", "Directory", "Last Error", "Running"})
+        for name, (text, labels) in fields.items():
+            self.assertEqual([label.getRoleName() for label in labels], ["label"], name)
+            self.assertEqual(Reader.text(labels[0]), name)
+            states = self.reader.states(text)
+            self.assertIn("read only", states, name)
+            self.assertNotIn("editable", states, name)
+        self.wait(lambda: Reader.text(fields["File name"][0]) == "a", "the first file's name")
+        self.assertEqual(Reader.text(fields["Directory"][0]), self.run_.work)
+        labels = [Reader.text(a) for a in Reader.walk(frame) if a.getRoleName() == "label"]
+        self.assertTrue(any(label.startswith(PRODUCT + " ") for label in labels), labels)
+        bar = self.bar(frame)
+        self.assertEqual(bar.name, "File count")
+        # The count shows the index from 0, the bar a step for each entry begun.
+        self.wait(lambda: self.value(bar) == (1.0, 3.0, "0 of 3"), "the first count")
+
+        self.run_.release(1, "ok", self.reader.pump)
+        self.wait(lambda: Reader.text(fields["File name"][0]) == "b", "the second file's name")
+        self.wait(lambda: self.value(bar) == (2.0, 3.0, "1 of 3"), "the second count")
+        self.wait(lambda: self.heard("object:text-changed:insert", "text", "File name", "b"),
+                  "the name's change announced")
+        self.wait(lambda: self.heard("object:property-change:accessible-value", "progress bar",
+                                     "File count"), "the count's change announced")
+
+        self.run_.release(2, "fail", self.reader.pump)
+        self.answerAlert(application, "Error during creation of zip archive")
+        # Answered, the alert lets the run go on to the last entry.
+        self.run_.release(3, "ok", self.reader.pump)
+        self.answerAlert(application, "1 error detected")
+        self.run_.wait(self.reader.pump)
+        self.wait(lambda: self.heardFrom("object:state-changed:defunct", frame),
+                  "the status window's end")
+        alerts = self.run_.events("alert")
+        self.assertEqual(len(alerts), 2)
+        for alert in alerts:
+            self.assertEqual((alert["answer"], alert["source"]), (0, "a screen reader"))
+
+
+def loaded(maps):
+    return [module for module in MODULES if module in maps]
+
+
+class NothingLoadedWithoutReader(unittest.TestCase):
+    """Where nobody can read the windows, neither ATK nor its bridge is loaded; where a reader
+    can, both are. Each case runs one entry and looks at the host's mappings while it waits."""
+
+    def check(self, env, display, expected):
+        run = Run(scratch(self), ["a"], env, display)
+        self.addCleanup(run.end)
+        eventually(lambda: run.starts() == 1, "the entry")
+        maps = run.maps()
+        run.release(1, "ok")
+        self.assertEqual(run.wait(), 0, run.said())
+        self.assertEqual(loaded(maps), list(MODULES) if expected else [])
+        self.assertEqual(run.events("bar")[-1]["value"], 1)
+
+    def privateSession(self, launcher=True):
+        session = Session(scratch(self), launcher)
+        self.addCleanup(session.end)
+        return session
+
+    def test_a_session_that_says_a_reader_listens_loads_the_bridge(self):
+        self.check(SHARED["session"].env, SHARED["x"].name, True)
+
+    def test_no_bridge_is_loaded(self):
+        on = SHARED["session"].env
+        no_session = dict(on)
+        no_session.pop("DBUS_SESSION_BUS_ADDRESS")
+        no_session["XDG_RUNTIME_DIR"] = scratch(self)
+        cases = [
+            ("NO_AT_BRIDGE=1", dict(on, NO_AT_BRIDGE="1")),
+            ("no session bus", no_session),
+            ("a session bus without the accessibility bus", self.privateSession(False).env),
+            ("a session whose accessibility is off", self.privateSession().env),
+        ]
+        for name, env in cases:
+            with self.subTest(name):
+                self.check(env, SHARED["x"].name, False)
+
+    def test_a_stopped_session_bus_is_not_waited_on(self):
+        session = self.privateSession()
+        session.bus.send_signal(signal.SIGSTOP)
+        self.addCleanup(session.bus.send_signal, signal.SIGCONT)
+        self.check(session.env, SHARED["x"].name, False)
+
+    def test_a_display_that_names_an_accessibility_bus_loads_the_bridge(self):
+        # With no session bus to ask, the bus that the X display names (for a program run as
+        # another user, say) is the one a reader listens on.
+        x = Xvfb()
+        self.addCleanup(x.end)
+        address = SHARED["session"].send("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus.GetAddress")
+        subprocess.run(["xprop", "-display", x.name, "-root", "-f", "AT_SPI_BUS", "8s", "-set",
+                        "AT_SPI_BUS", address], check=True, timeout=DEADLINE)
+        env = dict(SHARED["session"].env)
+        env.pop("DBUS_SESSION_BUS_ADDRESS")
+        env["XDG_RUNTIME_DIR"] = scratch(self)
+        self.check(env, x.name, True)
+
+
+class LossEndsNothing(unittest.TestCase):
+    """The accessibility bus or the reader going away ends nothing; the X server going away ends
+    the run as it does without a reader."""
+
+    def setUp(self):
+        self.session = Session(scratch(self))
+        self.addCleanup(self.session.end)
+        self.session.setReader(True)
+        self.x = Xvfb()
+        self.addCleanup(self.x.end)
+        self.session.env["DISPLAY"] = self.x.name
+
+    def start(self):
+        run = Run(scratch(self), ["a", "b"], self.session.env, self.x.name)
+        self.addCleanup(run.end)
+        eventually(lambda: run.starts() == 1, "the first entry")
+        eventually(lambda: all(m in run.maps() for m in MODULES), "the bridge loaded")
+        eventually(lambda: '"%s Status"' % PRODUCT in subprocess.run(
+            ["xwininfo", "-display", self.x.name, "-root", "-tree"], capture_output=True,
+            text=True, timeout=DEADLINE).stdout, "the status window on the X server")
+        return run
+
+    def test_the_accessibility_bus_going_away(self):
+        run = self.start()
+        bus = self.session.accessibilityBus()
+        self.assertIsNotNone(bus)
+        os.kill(bus, signal.SIGKILL)
+        self.session.launcher.kill()
+        run.release(1, "ok")
+        run.release(2, "ok")
+        self.assertEqual(run.wait(), 0, run.said())
+        self.assertEqual(run.events("bar")[-1]["value"], 2)
+
+    def test_a_reader_that_stops_or_dies(self):
+        # A reader that listens to every change, then stops reading or ends, holds up nothing.
+        listener = ("import sys, warnings\n"
+                    "warnings.simplefilter('ignore')\n"
+                    "import pyatspi\n"
+                    "for kind in ('object', 'window', 'focus'):\n"
+                    "    pyatspi.Registry.registerEventListener(lambda event: None, kind)\n"
+                    "print('listening', flush=True)\n"
+                    "pyatspi.Registry.start()\n")
+        for name, number in (("stopped", signal.SIGSTOP), ("killed", signal.SIGKILL)):
+            with self.subTest(name):
+                reader = subprocess.Popen([sys.executable, "-c", listener], env=self.session.env,
+                                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                self.addCleanup(reader.wait)
+                self.addCleanup(reader.kill)
+                self.assertEqual(reader.stdout.readline().strip(), b"listening")
+                run = self.start()
+                os.kill(reader.pid, number)
+                run.release(1, "ok")
+                run.release(2, "ok")
+                self.assertEqual(run.wait(), 0, run.said())
+                self.assertEqual(run.events("bar")[-1]["value"], 2)
+                reader.stdout.close()
+
+    def test_the_x_server_going_away(self):
+        run = self.start()
+        self.x.end()
+        run.release(1, "ok")
+        run.release(2, "ok")
+        self.assertEqual(run.wait(), 0, run.said())
+        self.assertEqual(run.events("bar")[-1]["value"], 2)
+        self.assertIn("no longer on the X display", run.said())
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0]] + sys.argv[3:], verbosity=2)
