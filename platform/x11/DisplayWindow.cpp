@@ -1,6 +1,7 @@
 // A BWindow on the X display: its hints, its exposure and size events, and drawing off screen.
 #include "DisplayWindow.h"
 
+#include "Scale.h"
 #include "Terminal.h"
 #include "Utf8.h"
 #include "WindowManager.h"
@@ -26,7 +27,7 @@ namespace
 // A frame's size in pixels: a width of right minus left covers one pixel more.
 int span(float from, float to)
 {
-	const int size = be_standin::pixels(to) - be_standin::pixels(from) + 1;
+	const int size = be_standin::device_end(to) - be_standin::device_start(from);
 	return size > 0 ? size : 1;
 }
 
@@ -136,8 +137,8 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixmap = None; // the whole window is drawn each time: no flicker
 	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0);
-	p->window = XCreateWindow(display, RootWindow(display, screen), pixels(look.frame.left),
-	                          pixels(look.frame.top), static_cast<unsigned>(p->width),
+	p->window = XCreateWindow(display, RootWindow(display, screen), device_start(look.frame.left),
+	                          device_start(look.frame.top), static_cast<unsigned>(p->width),
 	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
 	                          CopyFromParent, CWBackPixmap | CWEventMask, &attributes);
 	p->font = open_view_font(display);
@@ -159,10 +160,11 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 			const BRect &r = alert->buttons[i];
 			XSetWindowAttributes input = {};
 			input.event_mask = ButtonPressMask | ButtonReleaseMask;
-			::Window button = XCreateWindow(display, p->window, pixels(r.left), pixels(r.top),
-			                                static_cast<unsigned>(span(r.left, r.right)),
-			                                static_cast<unsigned>(span(r.top, r.bottom)), 0, 0,
-			                                InputOnly, CopyFromParent, CWEventMask, &input);
+			::Window button =
+			    XCreateWindow(display, p->window, device_start(r.left), device_start(r.top),
+			                  static_cast<unsigned>(span(r.left, r.right)),
+			                  static_cast<unsigned>(span(r.top, r.bottom)), 0, 0, InputOnly,
+			                  CopyFromParent, CWEventMask, &input);
 			XStoreName(display, button, alert->labels[i].c_str());
 			p->buttons.push_back(button);
 		}
@@ -280,8 +282,8 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			break;
 		}
 	}
-	width = static_cast<float>(p->width - 1);
-	height = static_cast<float>(p->height - 1);
+	width = kit_length(static_cast<float>(p->width)) - 1;
+	height = kit_length(static_cast<float>(p->height)) - 1;
 	return exposed;
 }
 
@@ -299,7 +301,8 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	const int width = span(look.frame.left, look.frame.right);
 	const int height = span(look.frame.top, look.frame.bottom);
 	if (look.frame.left != was.frame.left || look.frame.top != was.frame.top)
-		XMoveWindow(display, p->window, pixels(look.frame.left), pixels(look.frame.top));
+		XMoveWindow(display, p->window, device_start(look.frame.left),
+		            device_start(look.frame.top));
 	if ((width != p->width || height != p->height) && look.frame != was.frame) {
 		XResizeWindow(display, p->window, static_cast<unsigned>(width),
 		              static_cast<unsigned>(height));

@@ -1,8 +1,8 @@
 // Window-manager facts of the X module's windows: names, class, owner, icon and hints.
 #include "WindowManager.h"
 
+#include "Scale.h"
 #include "Utf8.h"
-#include "XSurface.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -66,27 +66,39 @@ int find_image(struct dl_phdr_info *info, size_t size, void *data)
 	return 1;
 }
 
-// The kit's icon, 32 by 32 as _NET_WM_ICON wants it (width, height, then ARGB rows): a parcel
-// with a band across it, in the colours of the status window.
+// The kit's icon as _NET_WM_ICON wants it (width, height, then ARGB rows), drawn on a grid of 32
+// by 32 and at size pixels: a parcel with a band across it, in the colours of the status window.
+void add_icon(std::vector<long> &out, int size)
+{
+	out.push_back(size);
+	out.push_back(size);
+	for (int row = 0; row < size; row++) {
+		for (int column = 0; column < size; column++) {
+			const int x = column * 32 / size;
+			const int y = row * 32 / size;
+			unsigned long argb = 0; // clear
+			const bool inside = x >= 3 && x <= 28 && y >= 6 && y <= 28;
+			const bool edge = inside && (x == 3 || x == 28 || y == 6 || y == 28 || y == 12);
+			if (edge)
+				argb = 0xff603c14; // dark brown
+			else if (inside && x >= 13 && x <= 18)
+				argb = 0xff3296ff; // the bar's blue
+			else if (inside)
+				argb = y < 12 ? 0xffd2a050 : 0xffc08838; // the lid lighter than the box
+			out.push_back(static_cast<long>(argb));
+		}
+	}
+}
+
+// 32 by 32, and as large again as the desktop's scale asks.
 const std::vector<long> &icon_pixels()
 {
 	static const std::vector<long> pixels = [] {
-		const int size = 32;
-		std::vector<long> out = {size, size};
-		for (int y = 0; y < size; y++) {
-			for (int x = 0; x < size; x++) {
-				unsigned long argb = 0; // clear
-				const bool inside = x >= 3 && x <= 28 && y >= 6 && y <= 28;
-				const bool edge = inside && (x == 3 || x == 28 || y == 6 || y == 28 || y == 12);
-				if (edge)
-					argb = 0xff603c14; // dark brown
-				else if (inside && x >= 13 && x <= 18)
-					argb = 0xff3296ff; // the bar's blue
-				else if (inside)
-					argb = y < 12 ? 0xffd2a050 : 0xffc08838; // the lid lighter than the box
-				out.push_back(static_cast<long>(argb));
-			}
-		}
+		std::vector<long> out;
+		add_icon(out, 32);
+		const int scaled = static_cast<int>(lroundf(32 * be_standin::display_scale()));
+		if (scaled != 32)
+			add_icon(out, scaled);
 		return out;
 	}();
 	return pixels;
@@ -160,10 +172,10 @@ void be_standin::hint_size(Display *display, ::Window window, BRect frame, float
 	XSizeHints *hints = XAllocSizeHints();
 	if (hints == NULL)
 		return;
-	auto limit = [](float value) { return std::min(32767, std::max(1, pixels(value) + 1)); };
+	auto limit = [](float value) { return std::min(32767, std::max(1, device_end(value))); };
 	hints->flags = PPosition | USPosition | PMinSize | PMaxSize;
-	hints->x = pixels(frame.left);
-	hints->y = pixels(frame.top);
+	hints->x = device_start(frame.left);
+	hints->y = device_start(frame.top);
 	hints->min_width = limit(minWidth);
 	hints->max_width = limit(maxWidth);
 	hints->min_height = limit(minHeight);

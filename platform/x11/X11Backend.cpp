@@ -3,6 +3,7 @@
 #include "AlertLayout.h"
 #include "DisplayWindow.h"
 #include "PlainFont.h"
+#include "Scale.h"
 #include "ScreenReader.h"
 #include "WindowManager.h"
 #include "XConnection.h"
@@ -81,8 +82,10 @@ public:
 		Display *display = questions();
 		if (display == NULL)
 			return false;
-		width = DisplayWidth(display, DefaultScreen(display));
-		height = DisplayHeight(display, DefaultScreen(display));
+		width = static_cast<int32>(be_standin::kit_length(
+		    static_cast<float>(DisplayWidth(display, DefaultScreen(display)))));
+		height = static_cast<int32>(be_standin::kit_length(
+		    static_cast<float>(DisplayHeight(display, DefaultScreen(display)))));
 		return true;
 	}
 
@@ -132,7 +135,9 @@ public:
 	float ascent() override
 	{
 		std::lock_guard<std::mutex> guard(fLock);
-		return questions() != NULL && fFont != NULL ? fFont->ascent : be_standin::kPlainAscent;
+		return questions() != NULL && fFont != NULL
+		           ? be_standin::kit_length(static_cast<float>(fFont->ascent))
+		           : be_standin::kPlainAscent;
 	}
 
 private:
@@ -158,5 +163,7 @@ extern "C" be_standin::DisplayBackend *be_x11_open()
 	be_standin::Connection questions = be_standin::connect_to_display();
 	if (!questions)
 		return NULL;
+	// Before the font opens: its size follows the scale.
+	be_standin::set_display_scale(be_standin::read_display_scale(questions.get()));
 	return new X11Backend(std::move(questions));
 }

@@ -2,6 +2,7 @@
 #include "XSurface.h"
 
 #include "PlainFont.h"
+#include "Scale.h"
 #include "Utf8.h"
 #include "XConnection.h"
 
@@ -12,7 +13,9 @@
 namespace
 {
 
-const char kFontPattern[] = "DejaVu Sans:pixelsize=12";
+// The views' face at 12 of the kit's pixels.
+const char kFontFace[] = "DejaVu Sans";
+const float kFontPixels = 12;
 
 // The width of text as Xft draws it; the caller holds the Xft lock.
 float measured_width(Display *display, XftFont *font, const std::string &text)
@@ -35,9 +38,13 @@ XftDraw *create_draw(Display *display, Drawable target)
 
 XftFont *be_standin::open_view_font(Display *display)
 {
+	const double size = kFontPixels * display_scale();
 	std::lock_guard<std::mutex> guard(xft_lock());
-	XftFont *font = XftFontOpenName(display, DefaultScreen(display), kFontPattern);
-	return font != NULL ? font : XftFontOpenName(display, DefaultScreen(display), "sans");
+	XftFont *font = XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString,
+	                            kFontFace, XFT_PIXEL_SIZE, XftTypeDouble, size, NULL);
+	return font != NULL ? font
+	                    : XftFontOpen(display, DefaultScreen(display), XFT_FAMILY, XftTypeString,
+	                                  "sans", XFT_PIXEL_SIZE, XftTypeDouble, size, NULL);
 }
 
 void be_standin::close_view_font(Display *display, XftFont *font)
@@ -53,12 +60,14 @@ float be_standin::text_width_in(Display *display, XftFont *font, const char *tex
 		return 0;
 	const std::string shown = printable_text(std::string(text, strnlen(text, length)).c_str());
 	std::lock_guard<std::mutex> guard(xft_lock());
-	return measured_width(display, font, shown);
+	return kit_length(measured_width(display, font, shown));
 }
 
 float be_standin::line_height_of(XftFont *font)
 {
-	return font != NULL ? font->ascent + font->descent + 1 : kPlainLineHeight;
+	// A pixel of leading in the kit's pixels.
+	return font != NULL ? kit_length(static_cast<float>(font->ascent + font->descent)) + 1
+	                    : kPlainLineHeight;
 }
 
 be_standin::XSurface::XSurface(Display *display, Drawable target, XftFont *font)
@@ -96,10 +105,10 @@ void be_standin::XSurface::show(::Window window, int width, int height)
 
 void be_standin::XSurface::fillEllipse(BRect oval, rgb_color color)
 {
-	const int left = pixels(oval.left);
-	const int top = pixels(oval.top);
-	const int width = pixels(oval.right) - left + 1;
-	const int height = pixels(oval.bottom) - top + 1;
+	const int left = device_start(oval.left);
+	const int top = device_start(oval.top);
+	const int width = device_end(oval.right) - left;
+	const int height = device_end(oval.bottom) - top;
 	if (width <= 0 || height <= 0)
 		return;
 	std::lock_guard<std::mutex> guard(xft_lock());
@@ -115,8 +124,8 @@ void be_standin::XSurface::fillPolygon(const BPoint *corners, int32 count, rgb_c
 {
 	std::vector<XPoint> points;
 	for (int32 i = 0; i < count; i++)
-		points.push_back(
-		    {static_cast<short>(pixels(corners[i].x)), static_cast<short>(pixels(corners[i].y))});
+		points.push_back({static_cast<short>(device_start(corners[i].x)),
+		                  static_cast<short>(device_start(corners[i].y))});
 	std::lock_guard<std::mutex> guard(xft_lock());
 	XftColor *c = colour(color);
 	if (c == NULL || points.empty())
@@ -149,10 +158,10 @@ XftColor *be_standin::XSurface::colour(rgb_color color)
 
 void be_standin::XSurface::fillRect(BRect rect, rgb_color color)
 {
-	const int left = pixels(rect.left);
-	const int top = pixels(rect.top);
-	const int width = pixels(rect.right) - left + 1;
-	const int height = pixels(rect.bottom) - top + 1;
+	const int left = device_start(rect.left);
+	const int top = device_start(rect.top);
+	const int width = device_end(rect.right) - left;
+	const int height = device_end(rect.bottom) - top;
 	if (fDraw == NULL || width <= 0 || height <= 0)
 		return;
 	std::lock_guard<std::mutex> guard(xft_lock());
@@ -168,18 +177,19 @@ void be_standin::XSurface::drawText(BRect line, const char *text, rgb_color colo
 		return;
 	const std::string shown = printable_text(text);
 	XRectangle clip;
-	clip.x = static_cast<short>(pixels(line.left));
-	clip.y = static_cast<short>(pixels(line.top));
-	clip.width = static_cast<unsigned short>(std::max(0, pixels(line.right) - clip.x + 1));
-	clip.height = static_cast<unsigned short>(std::max(0, pixels(line.bottom) - clip.y + 1));
+	clip.x = static_cast<short>(device_start(line.left));
+	clip.y = static_cast<short>(device_start(line.top));
+	clip.width = static_cast<unsigned short>(std::max(0, device_end(line.right) - clip.x));
+	clip.height = static_cast<unsigned short>(std::max(0, device_end(line.bottom) - clip.y));
 	std::lock_guard<std::mutex> guard(xft_lock());
 	XftColor *c = colour(color);
 	if (c == NULL)
 		return;
-	const float x =
-	    alignRight ? line.right + 1 - measured_width(fDisplay, fFont, shown) : line.left;
+	const int x = alignRight ? device_end(line.right) -
+	                               static_cast<int>(ceilf(measured_width(fDisplay, fFont, shown)))
+	                         : device_start(line.left);
 	XftDrawSetClipRectangles(fDraw, 0, 0, &clip, 1);
-	XftDrawStringUtf8(fDraw, c, fFont, pixels(x), pixels(line.top) + fFont->ascent,
+	XftDrawStringUtf8(fDraw, c, fFont, x, device_start(line.top) + fFont->ascent,
 	                  reinterpret_cast<const FcChar8 *>(shown.data()),
 	                  static_cast<int>(shown.size()));
 	XftDrawSetClip(fDraw, 0);
@@ -219,5 +229,5 @@ float be_standin::XSurface::lineHeight()
 
 float be_standin::XSurface::ascent()
 {
-	return fFont != NULL ? fFont->ascent : kPlainAscent;
+	return fFont != NULL ? kit_length(static_cast<float>(fFont->ascent)) : kPlainAscent;
 }

@@ -646,6 +646,92 @@ TEST_F(DisplayLoss, ALateServerStillGetsItsWindows)
 	}
 }
 
+// What the server shows of a window: its size, and how many of its pixels are dark (text, lines).
+struct Shown {
+	int width = 0;
+	int height = 0;
+	int dark = 0;
+};
+
+Shown shownOf(Display *display, ::Window window)
+{
+	Shown shown;
+	XWindowAttributes attributes;
+	if (!XGetWindowAttributes(display, window, &attributes))
+		return shown;
+	shown.width = attributes.width;
+	shown.height = attributes.height;
+	XImage *image = XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+	                          static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return shown;
+	for (int y = 0; y < image->height; y++)
+		for (int x = 0; x < image->width; x++) {
+			const unsigned long value = XGetPixel(image, x, y);
+			if (((value >> 16) & 0xff) < 100 && ((value >> 8) & 0xff) < 100 && (value & 0xff) < 100)
+				shown.dark++;
+		}
+	XDestroyImage(image);
+	return shown;
+}
+
+// At Xft.dpi 192 in the server's resources (what a desktop sets for a screen of twice the
+// density) the status window and an alert are twice as large as at 96, their text too.
+TEST_F(DisplayLoss, AtTwiceTheDensityTheWindowsAreTwiceAsLarge)
+{
+	failZipFor("entry7");
+	auto measure = [&](int dpi, Shown &status, Shown &alert) {
+		// What `xrdb -merge` writes.
+		const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+		XChangeProperty(fDisplay, DefaultRootWindow(fDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8,
+		                PropModeReplace, reinterpret_cast<const unsigned char *>(resources.data()),
+		                static_cast<int>(resources.size()));
+		XSync(fDisplay, False);
+		start({"entry1", "entry7"});
+		// The failed entry's alert waits for a person, with the status window behind it.
+		std::vector<::Window> alerts;
+		ASSERT_TRUE(xserver::eventually([&] {
+			alerts = topLevels([](const std::string &name) { return name == "Packlet0.7.5"; });
+			return !alerts.empty();
+		})) << errors();
+		const ::Window window = waitForStatusWindow();
+		ASSERT_NE(window, 0u);
+		// The alert moved off the status window, which shows itself again whole.
+		XWindowAttributes placed;
+		ASSERT_TRUE(XGetWindowAttributes(fDisplay, alerts[0], &placed));
+		XMoveWindow(fDisplay, alerts[0], 0, xserver::Server::kHeight - placed.height);
+		XSync(fDisplay, False);
+		// Drawn once they show, and no more while the alert waits.
+		ASSERT_TRUE(xserver::eventually([&] {
+			status = shownOf(fDisplay, window);
+			alert = shownOf(fDisplay, alerts[0]);
+			return status.dark > 100 && alert.dark > 100;
+		}));
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));
+		status = shownOf(fDisplay, window);
+		alert = shownOf(fDisplay, alerts[0]);
+		kill(fHost, SIGTERM);
+		EXPECT_EQ(finish(), 128 + SIGTERM) << errors();
+	};
+	Shown status96, alert96, status192, alert192;
+	measure(96, status96, alert96);
+	measure(192, status192, alert192);
+	EXPECT_EQ(status96.width, 281);
+	EXPECT_EQ(status96.height, 216);
+	EXPECT_EQ(status192.width, 2 * status96.width);
+	// Lines of text are as tall as the larger font's, to a pixel of the kit each.
+	EXPECT_NEAR(status192.height, 2 * status96.height, 8);
+	EXPECT_NEAR(alert192.width, 2 * alert96.width, 8);
+	EXPECT_NEAR(alert192.height, 2 * alert96.height, 8);
+	// Glyphs twice as tall and twice as wide cover about four times the pixels.
+	for (const auto &pair :
+	     {std::make_pair(status96, status192), std::make_pair(alert96, alert192)}) {
+		const double ratio = static_cast<double>(pair.second.dark) / pair.first.dark;
+		EXPECT_GT(ratio, 2.5) << pair.first.dark << " dark pixels, then " << pair.second.dark;
+		EXPECT_LT(ratio, 6.0) << pair.first.dark << " dark pixels, then " << pair.second.dark;
+	}
+}
+
 // A server that takes connections and never answers (stopped) counts as none: the run starts at
 // once on no display instead of waiting for it.
 TEST_F(DisplayLoss, AStoppedServerIsNoDisplay)
