@@ -7,11 +7,11 @@
 # The system's sources are compiled as the platform's compiler takes them: C++98, pedantic,
 # against the stand-in's public headers. Each part carries the folders its headers are in and
 # the parts whose headers it includes.
-set(SYSTEM_RUN_ENTRY_SOURCES run/processRefs.cpp)
-set(SYSTEM_RUN_ARCHIVE_SOURCES run/packFileOrDir.cpp run/uniqueName.cpp run/shellWord.cpp)
-set(SYSTEM_STATUS_SOURCES status/updates.cpp status/createWindow.cpp)
-set(SYSTEM_ALERT_SOURCES status/error.cpp)
-set(SYSTEM_INSTALL_SOURCES install/main.cpp install/installOurself.cpp)
+set(SYSTEM_RUN_ENTRY_SOURCES run/ProcessRefs.cpp)
+set(SYSTEM_RUN_ARCHIVE_SOURCES run/PackFileOrDir.cpp run/UniqueName.cpp run/ShellWord.cpp)
+set(SYSTEM_STATUS_SOURCES status/Updates.cpp status/CreateWindow.cpp)
+set(SYSTEM_ALERT_SOURCES status/Error.cpp)
+set(SYSTEM_INSTALL_SOURCES install/Main.cpp install/InstallOurself.cpp)
 
 set(SYSTEM_RUN_ENTRY_FOLDER run)
 set(SYSTEM_RUN_ARCHIVE_FOLDER run)

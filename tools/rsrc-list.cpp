@@ -1,5 +1,5 @@
 // rsrc-list: lists the resources after an ELF image: type, id, name, size and printable data.
-#include "Resources.h"
+#include "resources.h"
 
 #include <cstdio>
 #include <cstring>

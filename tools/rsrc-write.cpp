@@ -1,5 +1,5 @@
 // rsrc-write: puts the resource block after an ELF image, replacing any block it had.
-#include "Resources.h"
+#include "resources.h"
 
 #include <cerrno>
 #include <cstdio>

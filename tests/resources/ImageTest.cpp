@@ -1,5 +1,5 @@
 // A built image carries exactly the executable's type, in a block at the offset of its ELF class.
-#include "Resources.h"
+#include "resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The resource block: its layout byte for byte, its place after ELF images, and the reader's
 // checks.
-#include "Resources.h"
+#include "resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // rsrc-write and rsrc-list on real files: a copy of a built program stands in for an image.
-#include "Resources.h"
+#include "resources.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The platform's resource block: ELF placement, the writer's layout and the reader's checks.
-#include "Resources.h"
+#include "resources.h"
 
 #include <algorithm>
 #include <cerrno>

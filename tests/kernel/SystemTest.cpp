@@ -231,7 +231,7 @@ unsigned long long bitOf(int signal)
 // What the command starts with: its own group, the caller's mask without the block that
 // system() adds while it waits, an ignored signal still ignored, and the terminal's job-control
 // stops ignored.
-TEST_F(System, TheCommandStartsInItsOwnGroupWithTheCallersMaskAndDefaultActions)
+TEST_F(System, TheCommandStartsInItsOwnGroupWithTheCallersMaskAndIgnoredSignals)
 {
 	const std::string report = at("report");
 	const pid_t caller = fork();
