@@ -2,6 +2,10 @@
 // hold the program, closed without waiting on it, and their failures kept instead of ending it.
 #include "XConnection.h"
 
+#include "ServerProcess.h"
+
+#include <StopRequest.h>
+
 #include <X11/extensions/Xrender.h>
 #include <xcb/xcb.h>
 
@@ -69,9 +73,14 @@ void on_io_error_exit(Display *display, void *data)
 }
 
 // A stopped server takes a connection and never answers, and Xlib would wait for its answer for
-// ever: the connection is opened on a thread of its own, and given up after this long. Should
-// the server answer later, that thread closes what it got.
+// ever: the connection is opened on a thread of its own, and given up after this long when the
+// server's process is stopped. One that runs but answers late (a loaded machine) is waited for
+// up to the longer time, with a look every so often at whether a stop was asked for or the server
+// stopped meanwhile. Should the server answer later, that thread closes what it got.
 const auto kAnswerWithin = std::chrono::milliseconds(1500);
+const auto kSlowAnswerWithin = std::chrono::seconds(30);
+const auto kLookAgainEvery = std::chrono::milliseconds(250);
+const int kLooksAtTheServerEvery = 6;
 
 struct Opening {
 	std::mutex lock;
@@ -115,7 +124,23 @@ Display *open_in_time()
 		opening->done.notify_all();
 	}).detach();
 	std::unique_lock<std::mutex> guard(opening->lock);
-	if (!opening->done.wait_for(guard, kAnswerWithin, [&] { return opening->finished; })) {
+	auto finished = [&] { return opening->finished; };
+	const auto start = std::chrono::steady_clock::now();
+	bool answered = opening->done.wait_for(guard, kAnswerWithin, finished);
+	for (int look = 0; !answered && be_standin::stop_signal() == 0 &&
+	                   std::chrono::steady_clock::now() - start < kSlowAnswerWithin;
+	     look++) {
+		if (look % kLooksAtTheServerEvery == 0) {
+			// Asked without the lock: the opening thread may finish meanwhile.
+			guard.unlock();
+			const bool stopped = be_standin::server_process() == be_standin::ServerProcess::stopped;
+			guard.lock();
+			if (stopped && !opening->finished)
+				break;
+		}
+		answered = opening->done.wait_for(guard, kLookAgainEvery, finished);
+	}
+	if (!answered) {
 		opening->abandoned = true;
 		return NULL;
 	}

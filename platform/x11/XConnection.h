@@ -21,8 +21,9 @@ struct DisplayCloser {
 typedef std::unique_ptr<Display, DisplayCloser> Connection;
 
 // Opens a connection to the server that DISPLAY names, after making Xlib safe for threads and
-// keeping its error handlers from ending the program. Null when no server answers within a
-// second and a half: a server that is stopped counts as none.
+// keeping its error handlers from ending the program. Null when no server answers: within a
+// second and a half when the server's process is stopped (it then counts as none), within half a
+// minute when it runs (a loaded machine answers late), or once a stop is asked for.
 Connection connect_to_display();
 
 // The connection broke (the server ended, or someone killed the connection): nothing is asked of

@@ -13,13 +13,18 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <poll.h>
 #include <set>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -88,10 +93,13 @@ protected:
 	}
 
 	// Starts Packlet on the entries through the host; BE_DISPLAY unset, so the display is
-	// chosen as a desktop's run chooses it.
-	void start(const std::vector<std::string> &names)
+	// chosen as a desktop's run chooses it, unless options choose it; display names the server.
+	void start(const std::vector<std::string> &names, const std::string &display = "",
+	           const std::vector<std::string> &options = {})
 	{
-		std::vector<std::string> argv = {TRACKER_HOST, PACKLET_IMAGE, fFolder / "work"};
+		std::vector<std::string> argv = {TRACKER_HOST};
+		argv.insert(argv.end(), options.begin(), options.end());
+		argv.insert(argv.end(), {PACKLET_IMAGE, fFolder / "work"});
 		argv.insert(argv.end(), names.begin(), names.end());
 		std::vector<std::string> environment;
 		for (char **e = environ; *e != nullptr; e++) {
@@ -100,7 +108,7 @@ protected:
 			if (name != "BE_DISPLAY" && name != "DISPLAY" && name != "PATH")
 				environment.push_back(setting);
 		}
-		environment.push_back("DISPLAY=" + fServer.name());
+		environment.push_back("DISPLAY=" + (display.empty() ? fServer.name() : display));
 		environment.push_back("PATH=" + (fFolder / "bin") + ":" +
 		                      (getenv("PATH") != nullptr ? getenv("PATH") : "/usr/bin:/bin"));
 		std::vector<char *> args = scratch::cArgs(argv), env = scratch::cArgs(environment);
@@ -514,6 +522,128 @@ TEST_F(DisplayLoss, TheStatusWindowIsTheHostsAndTheAddOns)
 	XFree(hint.res_name);
 	XFree(hint.res_class);
 	EXPECT_EQ(finish(), 0) << errors();
+}
+
+// A local X server that answers each connection late, as a loaded machine's does: it takes the
+// connection at once and hands it over to a real server only after a while.
+class LateServer
+{
+public:
+	LateServer(const std::string &real, std::chrono::milliseconds late) : fLate(late)
+	{
+		fReal = "/tmp/.X11-unix/X" + real.substr(1);
+		// A display number of its own, on the abstract socket that the X libraries try first.
+		for (int number = 500; number < 600 && fListener < 0; number++) {
+			const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+			const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+			sockaddr_un address = abstractAddress(path);
+			if (bind(fd, reinterpret_cast<sockaddr *>(&address), length(path)) == 0 &&
+			    listen(fd, 16) == 0) {
+				fListener = fd;
+				fName = ":" + std::to_string(number);
+			} else {
+				close(fd);
+			}
+		}
+		if (fListener >= 0)
+			fAccepting = std::thread([this] { accept(); });
+	}
+	~LateServer()
+	{
+		if (fListener >= 0) {
+			shutdown(fListener, SHUT_RDWR);
+			fAccepting.join();
+			close(fListener);
+		}
+	}
+	const std::string &name() const { return fName; }
+
+private:
+	static sockaddr_un abstractAddress(const std::string &path)
+	{
+		sockaddr_un address = {};
+		address.sun_family = AF_UNIX;
+		memcpy(address.sun_path + 1, path.data(), path.size());
+		return address;
+	}
+	static socklen_t length(const std::string &path)
+	{
+		return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + path.size());
+	}
+
+	void accept()
+	{
+		for (;;) {
+			const int client = ::accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+			if (client < 0)
+				return;
+			// Each connection on a thread of its own, which ends with either side.
+			std::thread([client, late = fLate, real = fReal] {
+				std::this_thread::sleep_for(late);
+				const int server = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+				sockaddr_un address = abstractAddress(real);
+				if (connect(server, reinterpret_cast<sockaddr *>(&address), length(real)) == 0)
+					relay(client, server);
+				close(server);
+				close(client);
+			}).detach();
+		}
+	}
+	static void relay(int one, int other)
+	{
+		char buffer[65536];
+		for (;;) {
+			pollfd ends[2] = {{one, POLLIN, 0}, {other, POLLIN, 0}};
+			if (poll(ends, 2, -1) < 0)
+				return;
+			for (int i = 0; i < 2; i++) {
+				if (ends[i].revents == 0)
+					continue;
+				const ssize_t got = read(ends[i].fd, buffer, sizeof buffer);
+				if (got <= 0 || write(ends[1 - i].fd, buffer, static_cast<size_t>(got)) != got)
+					return;
+			}
+		}
+	}
+
+	std::chrono::milliseconds fLate;
+	std::string fReal;
+	std::string fName;
+	int fListener = -1;
+	std::thread fAccepting;
+};
+
+// A server that answers late, but answers, still gets the run's windows, asked for or not; the
+// run waits for it instead of ending without an archive.
+TEST_F(DisplayLoss, ALateServerStillGetsItsWindows)
+{
+	LateServer late(fServer.name(), std::chrono::milliseconds(2500));
+	ASSERT_FALSE(late.name().empty()) << "no display number free for the late server";
+	// Each entry takes a while, so that the run outlasts its window's late connection.
+	scratch::writeFile(fFolder / "bin/zip",
+	                   "#!/bin/sh\nsleep 0.5\nexec " + realTool("zip") + " \"$@\"\n", 0755);
+	const std::vector<std::string> entries = {"entry1", "entry2", "entry3", "entry4",
+	                                          "entry5", "entry6", "entry7", "entry8"};
+	for (const char *display : {"x11", ""}) {
+		SCOPED_TRACE(std::string("asked for: ") + display);
+		for (const std::string &name : entries)
+			remove((fFolder / ("work/" + name + ".zip")).c_str());
+		std::vector<std::string> options;
+		if (display[0] != '\0')
+			options = {"--display", display};
+		start(entries, late.name(), options);
+		bool shown = false;
+		EXPECT_EQ(finish([&] {
+			          shown = shown || !topLevels([](const std::string &name) {
+				                            return name == "Packlet Status";
+			                            }).empty();
+		          }),
+		          0)
+		    << errors();
+		EXPECT_TRUE(shown) << errors();
+		EXPECT_EQ(archives(), static_cast<int>(entries.size())) << errors();
+		EXPECT_EQ(errors(), "");
+	}
 }
 
 // A server that takes connections and never answers (stopped) counts as none: the run starts at
