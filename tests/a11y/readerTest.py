@@ -433,6 +433,40 @@ class ReaderFollowsARun(unittest.TestCase):
             self.assertEqual((alert["answer"], alert["source"]), (0, "a screen reader"))
 
 
+class ReaderAnswersTheInstallPrompt(unittest.TestCase):
+    """The image started by itself asks whether to install itself: a reader hears the question,
+    finds the default button focused, and presses the other one."""
+
+    def test_a_reader_presses_a_button_that_is_not_the_default(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        home = scratch(self)
+        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
+        image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(image.wait)
+        self.addCleanup(image.kill)
+        self.addCleanup(image.stderr.close)
+
+        def prompt():
+            application = reader.application(PRODUCT)
+            return application is not None and reader.window(application, "alert")
+
+        alert = eventually(prompt, "the install prompt", pump=reader.pump)
+        self.assertEqual(alert.name, PRODUCT)
+        self.assertIn("Please move the " + PRODUCT, alert.description)
+        buttons = {b.name: b for b in Reader.walk(alert) if b.getRoleName() == "push button"}
+        self.assertEqual(set(buttons), {"Don't Touch Me !", "Install Myself !"})
+        eventually(lambda: "focused" in reader.states(buttons["Install Myself !"]),
+                   "the default button's focus", pump=reader.pump)
+        self.assertNotIn("focused", reader.states(buttons["Don't Touch Me !"]))
+        self.assertTrue(buttons["Don't Touch Me !"].queryAction().doAction(0))
+        eventually(lambda: image.poll() is not None, "the image's end", pump=reader.pump)
+        self.assertEqual(image.returncode, 0, image.stderr.read())
+        self.assertFalse(os.path.exists(os.path.join(home, "config", "add-ons", "Tracker",
+                                                     PRODUCT)))
+
+
 def loaded(maps):
     return [module for module in MODULES if module in maps]
 
