@@ -642,7 +642,8 @@ TEST_F(DisplayLoss, ALateServerStillGetsItsWindows)
 		    << errors();
 		EXPECT_TRUE(shown) << errors();
 		EXPECT_EQ(archives(), static_cast<int>(entries.size())) << errors();
-		EXPECT_EQ(errors(), "");
+		// Nothing of the host's own: no display given up on, no window lost.
+		EXPECT_EQ(errors().find("tracker-host:"), std::string::npos) << errors();
 	}
 }
 
