@@ -676,19 +676,34 @@ Shown shownOf(Display *display, ::Window window)
 	return shown;
 }
 
-// At Xft.dpi 192 in the server's resources (what a desktop sets for a screen of twice the
-// density) the status window and an alert are twice as large as at 96, their text too.
-TEST_F(DisplayLoss, AtTwiceTheDensityTheWindowsAreTwiceAsLarge)
+struct ScaleCase {
+	const char *name;
+	const char *resources; // the server's, as `xrdb -merge` writes them; null for none
+	const char *gdkScale;  // GDK_SCALE in the run's environment; null for none
+	double scale;          // what the windows are scaled by
+};
+
+// A desktop's scale, from Xft.dpi in the server's resources (what a desktop sets for a dense
+// screen) or else from GDK_SCALE: the status window and an alert are as much larger as it says,
+// their text too, each edge on a whole pixel.
+TEST_F(DisplayLoss, TheWindowsFollowTheDesktopsScale)
 {
 	failZipFor("entry7");
-	auto measure = [&](int dpi, Shown &status, Shown &alert) {
-		// What `xrdb -merge` writes.
-		const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-		XChangeProperty(fDisplay, DefaultRootWindow(fDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8,
-		                PropModeReplace, reinterpret_cast<const unsigned char *>(resources.data()),
-		                static_cast<int>(resources.size()));
+	auto measure = [&](const ScaleCase &c, Shown &status, Shown &alert) {
+		if (c.resources != nullptr)
+			XChangeProperty(fDisplay, DefaultRootWindow(fDisplay), XA_RESOURCE_MANAGER, XA_STRING,
+			                8, PropModeReplace,
+			                reinterpret_cast<const unsigned char *>(c.resources),
+			                static_cast<int>(strlen(c.resources)));
+		else
+			XDeleteProperty(fDisplay, DefaultRootWindow(fDisplay), XA_RESOURCE_MANAGER);
 		XSync(fDisplay, False);
+		if (c.gdkScale != nullptr)
+			setenv("GDK_SCALE", c.gdkScale, 1);
+		else
+			unsetenv("GDK_SCALE");
 		start({"entry1", "entry7"});
+		unsetenv("GDK_SCALE");
 		// The failed entry's alert waits for a person, with the status window behind it.
 		std::vector<::Window> alerts;
 		ASSERT_TRUE(xserver::eventually([&] {
@@ -714,22 +729,37 @@ TEST_F(DisplayLoss, AtTwiceTheDensityTheWindowsAreTwiceAsLarge)
 		kill(fHost, SIGTERM);
 		EXPECT_EQ(finish(), 128 + SIGTERM) << errors();
 	};
-	Shown status96, alert96, status192, alert192;
-	measure(96, status96, alert96);
-	measure(192, status192, alert192);
-	EXPECT_EQ(status96.width, 281);
-	EXPECT_EQ(status96.height, 216);
-	EXPECT_EQ(status192.width, 2 * status96.width);
-	// Lines of text are as tall as the larger font's, to a pixel of the kit each.
-	EXPECT_NEAR(status192.height, 2 * status96.height, 8);
-	EXPECT_NEAR(alert192.width, 2 * alert96.width, 8);
-	EXPECT_NEAR(alert192.height, 2 * alert96.height, 8);
-	// Glyphs twice as tall and twice as wide cover about four times the pixels.
-	for (const auto &pair :
-	     {std::make_pair(status96, status192), std::make_pair(alert96, alert192)}) {
-		const double ratio = static_cast<double>(pair.second.dark) / pair.first.dark;
-		EXPECT_GT(ratio, 2.5) << pair.first.dark << " dark pixels, then " << pair.second.dark;
-		EXPECT_LT(ratio, 6.0) << pair.first.dark << " dark pixels, then " << pair.second.dark;
+	const ScaleCase plain = {"Plain", "Xft.dpi:\t96\n", nullptr, 1};
+	const ScaleCase cases[] = {
+	    {"TwiceTheDots", "Xft.dpi:\t192\n", nullptr, 2},
+	    {"TheDotsBeforeGdkScale", "Xft.dpi:\t192\n", "3", 2},
+	    {"GdkScaleWithoutDots", nullptr, "2", 2},
+	    {"HalfAgainTheDots", "Xft.dpi:\t144\n", nullptr, 1.5},
+	};
+	Shown status1, alert1;
+	measure(plain, status1, alert1);
+	EXPECT_EQ(status1.width, 281);
+	EXPECT_EQ(status1.height, 216);
+	for (const ScaleCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		Shown status, alert;
+		measure(c, status, alert);
+		if (HasFatalFailure())
+			return;
+		EXPECT_NEAR(status.width, c.scale * status1.width, 2);
+		// Lines of text are as tall as the larger font's, to a pixel of the kit each.
+		EXPECT_NEAR(status.height, c.scale * status1.height, 8);
+		EXPECT_NEAR(alert.width, c.scale * alert1.width, 8);
+		EXPECT_NEAR(alert.height, c.scale * alert1.height, 8);
+		// Glyphs as much taller and wider cover the scale's square of the pixels.
+		for (const auto &pair : {std::make_pair(status1, status), std::make_pair(alert1, alert)}) {
+			const double ratio = static_cast<double>(pair.second.dark) / pair.first.dark;
+			const double expected = c.scale * c.scale;
+			EXPECT_GT(ratio, 0.6 * expected)
+			    << pair.first.dark << " dark, then " << pair.second.dark;
+			EXPECT_LT(ratio, 1.5 * expected)
+			    << pair.first.dark << " dark, then " << pair.second.dark;
+		}
 	}
 }
 
