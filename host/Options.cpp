@@ -45,7 +45,8 @@ const char kStopping[] =
     "Ctrl-C (SIGINT), SIGTERM or SIGHUP ends a run: the archiver at work ends, no\n"
     "later entry starts, the window closes and the host exits with 128 + the signal's number\n"
     "(130 for Ctrl-C). A Packlet archive left half written is removed; Crushlet keeps what it\n"
-    "had written, as on any failure.";
+    "had written, as on any failure. Closing the status window from the desktop (its close\n"
+    "button, Alt+F4) stops the run as Ctrl-C does.";
 
 struct ExitStatus {
 	const char *status;
