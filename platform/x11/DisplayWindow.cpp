@@ -75,6 +75,9 @@ struct be_standin::DisplayWindow::Private {
 	std::unique_ptr<AccessibleWindow> reader;
 	AccessibleViews told;
 	bool toldOnce = false;
+	// Where the window lies on the screen, in the server's pixels, as a reader is told it: the
+	// window manager's word once it moved the window, else where the window was put.
+	BRect onScreen;
 	bool answeredByReader = false;
 };
 
@@ -132,6 +135,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	const int screen = DefaultScreen(display);
 	p->alert = alert != NULL;
 	p->reader = std::move(accessible);
+	p->onScreen = device_rect(look.frame);
 	p->width = span(look.frame.left, look.frame.right);
 	p->height = span(look.frame.top, look.frame.bottom);
 	XSetWindowAttributes attributes = {};
@@ -233,6 +237,18 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 				XSetInputFocus(display, p->window, RevertToParent, CurrentTime);
 			break;
 		case ConfigureNotify:
+			// Only the window manager's own notice holds the place on the screen: the server's
+			// is relative to the frame a window manager put the window in.
+			if (event.xconfigure.window == p->window && event.xconfigure.send_event && p->reader) {
+				const XConfigureEvent &c = event.xconfigure;
+				const BRect placed(static_cast<float>(c.x), static_cast<float>(c.y),
+				                   static_cast<float>(c.x + c.width - 1),
+				                   static_cast<float>(c.y + c.height - 1));
+				if (placed != p->onScreen) {
+					p->onScreen = placed;
+					p->reader->moved(placed);
+				}
+			}
 			if (event.xconfigure.window == p->window &&
 			    (event.xconfigure.width != p->width || event.xconfigure.height != p->height)) {
 				p->width = event.xconfigure.width;
@@ -311,8 +327,13 @@ void be_standin::DisplayWindow::apply(const WindowLook &look)
 	}
 	if (look.activations != was.activations)
 		bring_to_front(display, p->window);
-	if (p->reader && look.frame != was.frame)
-		p->reader->moved(look.frame);
+	if (p->reader && look.frame != was.frame) {
+		const BRect placed = device_rect(look.frame);
+		if (placed != p->onScreen) {
+			p->onScreen = placed;
+			p->reader->moved(placed);
+		}
+	}
 	if (p->reader && look.activations != was.activations)
 		p->reader->activated();
 	was = look;
@@ -376,7 +397,10 @@ void be_standin::DisplayWindow::describe(const std::function<void(AccessibleView
 		return;
 	p->told = now;
 	p->toldOnce = true;
-	p->reader->views(p->told);
+	// A reader is told where each view lies on screen, in the server's pixels.
+	for (AccessibleView &view : now)
+		view.frame = device_rect(view.frame);
+	p->reader->views(now);
 }
 
 void be_standin::DisplayWindow::probe()

@@ -3,6 +3,8 @@
 #ifndef _X_SCALE_H
 #define _X_SCALE_H
 
+#include <Rect.h>
+
 #include <X11/Xlib.h>
 
 #include <math.h>
@@ -25,6 +27,14 @@ inline int device_start(float value)
 inline int device_end(float value)
 {
 	return static_cast<int>(lroundf((floorf(value) + 1) * display_scale()));
+}
+// The server's pixels that a frame of the kit's covers, its right and bottom the last it covers.
+inline BRect device_rect(BRect frame)
+{
+	return BRect(static_cast<float>(device_start(frame.left)),
+	             static_cast<float>(device_start(frame.top)),
+	             static_cast<float>(device_end(frame.right) - 1),
+	             static_cast<float>(device_end(frame.bottom) - 1));
 }
 // A length of the server's pixels in the kit's.
 inline float kit_length(float pixels)

@@ -42,7 +42,9 @@ public:
 	be_standin::WindowPort *openWindow(const be_standin::WindowLook &look) override
 	{
 		return be_standin::DisplayWindow::open(
-		    look, NULL, fReader != NULL ? fReader->openWindow(look.title, look.frame) : NULL);
+		    look, NULL,
+		    fReader != NULL ? fReader->openWindow(look.title, be_standin::device_rect(look.frame))
+		                    : NULL);
 	}
 
 	// Through the question connection, at once: the request is on its way to the window manager
@@ -68,9 +70,15 @@ public:
 	                                  const be_standin::AlertLayout &layout,
 	                                  be_standin::AlertAnswer &answer) override
 	{
+		// A reader is told the frames on screen, in the server's pixels.
+		std::vector<BRect> buttons;
+		for (const BRect &button : layout.buttons)
+			buttons.push_back(be_standin::device_rect(button));
 		be_standin::WindowPort *port = be_standin::DisplayWindow::open(
 		    look, &layout,
-		    fReader != NULL ? fReader->openAlert(alert, look.frame, layout.buttons) : NULL);
+		    fReader != NULL
+		        ? fReader->openAlert(alert, be_standin::device_rect(look.frame), buttons)
+		        : NULL);
 		if (port == NULL)
 			answer.note = "the X display cannot be reached";
 		return port;

@@ -467,6 +467,71 @@ class ReaderAnswersTheInstallPrompt(unittest.TestCase):
                                                      PRODUCT)))
 
 
+class ReaderMeasuresAtTheDesktopsScale(unittest.TestCase):
+    """What a reader (and a magnifier following it) is told of where the status window and its
+    views lie is what the X server shows: the server's pixels, at the desktop's scale."""
+
+    def setResources(self, text):
+        x = SHARED["x"].name
+        subprocess.run(["xprop", "-display", x, "-root", "-f", "RESOURCE_MANAGER", "8s", "-set",
+                        "RESOURCE_MANAGER", text], check=True, timeout=DEADLINE)
+        self.addCleanup(subprocess.run, ["xprop", "-display", x, "-root", "-remove",
+                                         "RESOURCE_MANAGER"], timeout=DEADLINE)
+
+    @staticmethod
+    def geometry(name):
+        """The X window's place on the screen and its size, as xwininfo reads them."""
+        done = subprocess.run(["xwininfo", "-display", SHARED["x"].name, "-name", name],
+                              capture_output=True, text=True, timeout=DEADLINE)
+        fields = dict(line.strip().split(":", 1) for line in done.stdout.splitlines()
+                      if ":" in line)
+        return tuple(int(fields[key]) for key in ("Absolute upper-left X",
+                                                  "Absolute upper-left Y", "Width", "Height"))
+
+    def measure(self, dpi):
+        """The frame's extents as a reader reads them, the X window's, and the bar's extents."""
+        self.setResources("Xft.dpi:\t%d\n" % dpi)
+        reader = Reader()
+        self.addCleanup(reader.close)
+        run = Run(scratch(self), ["a"], SHARED["session"].env, SHARED["x"].name)
+        self.addCleanup(run.end)
+        pump = reader.pump
+        application = eventually(lambda: reader.application(PRODUCT), "the application",
+                                 pump=pump)
+        frame = eventually(lambda: reader.window(application, "frame", PRODUCT + " Status"),
+                           "the status window", pump=pump)
+        eventually(lambda: run.starts() == 1, "the entry", pump=pump)
+        bars = eventually(lambda: [a for a in Reader.walk(frame)
+                                   if a.getRoleName() == "progress bar"], "the bar", pump=pump)
+        screen = reader.pyatspi.DESKTOP_COORDS
+
+        def extents(accessible):
+            box = accessible.queryComponent().getExtents(screen)
+            return (box.x, box.y, box.width, box.height)
+        shown = extents(frame)
+        placed = self.geometry(PRODUCT + " Status")
+        bar = extents(bars[0])
+        run.release(1, "ok")
+        self.assertEqual(run.wait(pump), 0, run.said())
+        return shown, placed, bar
+
+    def test_the_status_window_and_its_views_on_screen(self):
+        sizes = {}
+        for dpi in (96, 192):
+            with self.subTest(dpi=dpi):
+                shown, placed, bar = self.measure(dpi)
+                self.assertEqual(shown, placed)
+                x, y, width, height = shown
+                bx, by, bwidth, bheight = bar
+                self.assertTrue(x <= bx and bx + bwidth <= x + width and
+                                y <= by and by + bheight <= y + height, (shown, bar))
+                sizes[dpi] = (width, height, bwidth, bheight)
+        # At twice the density each length is about twice as long: the layout follows the font's
+        # measures, which a font of twice the size keeps only roughly.
+        for single, double in zip(sizes.get(96, ()), sizes.get(192, ())):
+            self.assertTrue(1.8 <= double / single <= 2.2, sizes)
+
+
 def loaded(maps):
     return [module for module in MODULES if module in maps]
 
