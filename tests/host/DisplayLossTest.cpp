@@ -678,7 +678,7 @@ Shown shownOf(Display *display, ::Window window)
 
 struct ScaleCase {
 	const char *name;
-	const char *resources; // the server's, as `xrdb -merge` writes them; null for none
+	const char *resources; // the root window's RESOURCE_MANAGER, set directly; null: none
 	const char *gdkScale;  // GDK_SCALE in the run's environment; null for none
 	double scale;          // what the windows are scaled by
 };
