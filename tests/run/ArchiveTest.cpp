@@ -1096,6 +1096,8 @@ protected:
 	std::string answerWithShell(const std::function<std::string()> &body)
 	{
 		const char *shell = GetParam().shell;
+		if (shell != nullptr && access(shell, X_OK) != 0)
+			return std::string("skip: ") + shell + " is not installed";
 		return scratch::answerInChild([&] {
 			if (shell != nullptr) {
 				if (unshare(CLONE_NEWNS) != 0)
@@ -1143,16 +1145,19 @@ TEST_P(Shell, TheArchiversAreTheToolsOnThePathNeverAnExportedFunction)
 	EXPECT_EQ(members, (std::vector<std::string>{"box/", "box/notes"}));
 }
 
-// The archivers run as children of the one shell that the run starts (or as that shell itself),
-// and no other shell stands between: tar's failure is known without one.
-TEST_P(Shell, TheArchiversAreChildrenOfTheOneShellThatTheRunStarts)
+// The archivers run under the one shell that the run starts, as its children or as children of a
+// subshell of its own, and no other program stands between: no second shell is started, and
+// tar's failure is known without one.
+TEST_P(Shell, TheArchiversRunUnderTheOneShellThatTheRunStarts)
 {
 	scratch::writeFile(at("notes"), "notes");
 	const std::vector<std::string> tools =
 	    isZipProfile() ? std::vector<std::string>{"zip"} : std::vector<std::string>{"tar", "gzip"};
+	// Each notes its parent, then that one's parent, then the next one up.
 	for (const std::string &tool : tools)
-		standIn(tool, "echo \"$PPID $(cut -d' ' -f4 /proc/$PPID/stat)\" >> '" + fWork / tool +
-		                  ".parents'\nexec '" + realTool(tool) + "' \"$@\"");
+		standIn(tool, "p=$PPID; for i in 1 2 3; do printf '%s ' \"$p\"; "
+		              "p=$(cut -d' ' -f4 /proc/$p/stat); done >> '" +
+		                  fWork / tool + ".parents'\nexec '" + realTool(tool) + "' \"$@\"");
 	const std::string answer = answerWithShell(
 	    [this] { return archive(at("notes"), false) + " " + std::to_string(getpid()); });
 	SKIP_WHERE_TOLD(answer);
@@ -1161,16 +1166,23 @@ TEST_P(Shell, TheArchiversAreChildrenOfTheOneShellThatTheRunStarts)
 	pid_t run = 0;
 	words >> errors >> unit >> run;
 	EXPECT_EQ(errors, "0");
-	std::string shell;
+	pid_t shell = 0;
 	for (const std::string &tool : tools) {
-		pid_t parent = 0, grandparent = 0;
-		std::istringstream(scratch::readFile(fWork / tool + ".parents")) >> parent >> grandparent;
+		pid_t chain[3] = {};
+		std::istringstream(scratch::readFile(fWork / tool + ".parents")) >> chain[0] >> chain[1] >>
+		    chain[2];
 		SCOPED_TRACE(tool);
-		EXPECT_TRUE(parent == run || grandparent == run)
-		    << "run " << run << ", parent " << parent << ", its parent " << grandparent;
-		if (shell.empty())
-			shell = std::to_string(parent);
-		EXPECT_EQ(std::to_string(parent), shell) << "each archiver has the same shell";
+		// The run's shell is the one whose parent is the run: the tool's parent, or its parent's;
+		// a shell that ends in its last command becomes the tool itself.
+		const pid_t runShell = chain[0] == run   ? run
+		                       : chain[1] == run ? chain[0]
+		                       : chain[2] == run ? chain[1]
+		                                         : 0;
+		EXPECT_NE(runShell, 0) << "run " << run << ", above the tool " << chain[0] << " "
+		                       << chain[1] << " " << chain[2];
+		if (shell == 0)
+			shell = runShell;
+		EXPECT_EQ(runShell, shell) << "each archiver has the same shell";
 	}
 	EXPECT_EQ(archiveMembers(at("notes" + archiveSuffix())), std::vector<std::string>{"notes"});
 }
@@ -1194,9 +1206,79 @@ TEST_P(Shell, AnArchiverThatFailsFailsTheEntry)
 	EXPECT_EQ(answer, "1 errors, 1 errors") << "the unreadable file, then the vanished name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, Shell,
-                         ::testing::Values(ShellCase{"systemShell", nullptr},
-                                           ShellCase{"bash", "/bin/bash"}),
-                         cases::CaseName());
+// The archive holds exactly what the plain pipe of the same tar and gzip gives, byte for byte,
+// whichever way the shell learns of tar's failure.
+TEST_P(Shell, TheArchiveHoldsTheBytesOfThePlainPipe)
+{
+	if (isZipProfile())
+		GTEST_SKIP() << "zip stores each file's time of last access, which reading it changes";
+	scratch::writeFile(at("plain"), "plain text");
+	scratch::makeFolder(at("box"));
+	scratch::makeFolder(at("box/inner"));
+	scratch::writeFile(at("box/inner/deep"), "deep");
+	scratch::makeLink("inner/deep", at("box/shortcut"));
+	scratch::makeLink("plain", at("link"));
+	const std::vector<std::string> names = {"plain", "box",   "link",  "it's",       "a b",
+	                                        "$HOME", "`x`;y", "-lead", "back\\slash"};
+	for (const std::string &name : names)
+		if (!scratch::exists(at(name)))
+			scratch::writeFile(at(name), "content of " + name);
+	const std::string answer = answerWithShell([&] {
+		std::string result;
+		for (const std::string &name : names) {
+			const bool isFolder = name == "box";
+			result += archive(at(name), isFolder) == "0 errors" ? "" : name + " failed; ";
+			std::vector<char> word(shellWordLength(name.c_str(), true) + 1);
+			writeShellWord(word.data(), name.c_str(), true);
+			const std::string plain = fWork / "plain.tgz";
+			const std::string pipe = "cd '" + fFolder.path() + "' && tar cvf - --no-unquote " +
+			                         word.data() + " 2>/dev/null | gzip -9 > '" + plain + "'";
+			if (system(pipe.c_str()) != 0)
+				result += name + ": the plain pipe failed; ";
+			else if (scratch::readFile(at(name + archiveSuffix())) != scratch::readFile(plain))
+				result += name + ": other bytes; ";
+		}
+		return result.empty() ? std::string("same") : result;
+	});
+	SKIP_WHERE_TOLD(answer);
+	EXPECT_EQ(answer, "same");
+}
+
+// The archiver writes into the archive as its standard output, and holds no other descriptor of
+// the caller's, however many the caller left open.
+TEST_P(Shell, TheArchiverHoldsTheArchiveAsItsOutputAndNothingElseOfTheCallers)
+{
+	scratch::writeFile(at("notes"), "notes");
+	const std::string tool = isZipProfile() ? "zip" : "gzip";
+	// bash reads the stand-in whatever the shell, and holds the script open besides.
+	scratch::writeFile(fTools + "/" + tool,
+	                   "#!/bin/bash\nreadlink /proc/$$/fd/1 > '" + fWork / "output" +
+	                       "'\nls /proc/$$/fd | wc -l > '" + fWork / "count" + "'\nexec '" +
+	                       realTool(tool) + "' \"$@\"\n",
+	                   0755);
+	setenv("PATH", (fTools + ":" + fSavedPath).c_str(), 1);
+	const std::string answer = answerWithShell([this] {
+		for (int i = 0; i < 1000; i++)
+			if (open("/dev/null", O_RDONLY) < 0)
+				return std::string("cannot open a thousand descriptors");
+		return archive(at("notes"), false);
+	});
+	SKIP_WHERE_TOLD(answer);
+	EXPECT_EQ(answer, "0 errors");
+	EXPECT_EQ(scratch::readFile(fWork / "output"), at("notes" + archiveSuffix()) + "\n");
+	EXPECT_LE(std::stoi(scratch::readFile(fWork / "count")), 4) << "0, 1, 2 and the script";
+	EXPECT_EQ(archiveMembers(at("notes" + archiveSuffix())), std::vector<std::string>{"notes"});
+}
+
+// Every shell that Debian offers as /bin/sh; a case whose shell is not installed is skipped.
+INSTANTIATE_TEST_SUITE_P(
+    Shells, Shell,
+    ::testing::Values(ShellCase{"systemShell", nullptr}, ShellCase{"boundDash", "/usr/bin/dash"},
+                      ShellCase{"boundBash", "/bin/bash"},
+                      ShellCase{"boundBusybox", "/bin/busybox"},
+                      ShellCase{"boundMksh", "/bin/mksh"}, ShellCase{"boundPosh", "/bin/posh"},
+                      ShellCase{"boundYash", "/usr/bin/yash"}, ShellCase{"boundZsh", "/bin/zsh"},
+                      ShellCase{"boundKsh93", "/bin/ksh93"}),
+    cases::CaseName());
 
 } // namespace
