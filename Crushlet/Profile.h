@@ -36,6 +36,13 @@
 	"trap 'exit 2' USR1\n"                                                                         \
 	"{ tar cvf - --no-unquote \"$n\" || kill -s USR1 $$; } | gzip -9 -c"
 
+// Which lines of the archiver's standard error tell a failure: tar lists each name there too, and
+// ends a failure with a line that says only that it failed.
+#define IS_ERROR_LINE(line)                                                                        \
+	((strncmp(line, "tar: ", 5) == 0 &&                                                            \
+	  strcmp(line, "tar: Exiting with failure status due to previous errors") != 0) ||             \
+	 strncmp(line, "gzip: ", 6) == 0)
+
 // What a failed tar or gzip wrote stays, as the command always left it.
 #define REMOVE_FAILED_ARCHIVE 0
 

@@ -19,6 +19,9 @@
 // exported into the shell could take zip's place: neither may change what a run does.
 #define COMMAND_FORMAT "unset ZIPOPT ZIP; unset -f zip; zip -ryq - %s"
 
+// Which lines of the archiver's standard error tell a failure: zip, quiet, writes nothing else.
+#define IS_ERROR_LINE(line) 1
+
 // A failed zip leaves an archive that is broken, or empty, under the name.
 #define REMOVE_FAILED_ARCHIVE 1
 

@@ -146,8 +146,16 @@ static int createArchive(SState &state, BPath &path, char **archiveName, struct 
 	return -1;
 }
 
+// The line, when it tells of a failure, as the reason so far.
+static void keepErrorLine(char *line, size_t length, char *lastLine, size_t capacity)
+{
+	line[length] = '\0';
+	if (length > 0 && IS_ERROR_LINE(line))
+		snprintf(lastLine, capacity, "%s", line);
+}
+
 // What the archiver wrote on its standard error goes on to the caller's, and its last line that
-// holds anything is kept, cut to the text's capacity, as the reason of a failure.
+// tells of a failure is kept, cut to the text's capacity, as the reason.
 static void passOnErrors(int fd, int errors, char *lastLine, size_t capacity)
 {
 	char chunk[4096];
@@ -166,20 +174,14 @@ static void passOnErrors(int fd, int errors, char *lastLine, size_t capacity)
 		}
 		for (ssize_t i = 0; i < got; i++) {
 			if (chunk[i] == '\n') {
-				if (length > 0) {
-					line[length] = '\0';
-					snprintf(lastLine, capacity, "%s", line);
-				}
+				keepErrorLine(line, length, lastLine, capacity);
 				length = 0;
 			} else if (length + 1 < sizeof line) {
 				line[length++] = chunk[i];
 			}
 		}
 	}
-	if (length > 0) {
-		line[length] = '\0';
-		snprintf(lastLine, capacity, "%s", line);
-	}
+	keepErrorLine(line, length, lastLine, capacity);
 }
 
 // The descriptor moved to the place of a standard one for as long as the command runs: the

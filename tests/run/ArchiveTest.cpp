@@ -6,6 +6,7 @@
 #include "RunFixture.h"
 
 #include <InterfaceDefs.h>
+#include <StopRequest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -450,6 +451,93 @@ TEST_F(ArchiveTest, WithoutMemoryForTheNameNothingRunsAndTheRunGoesOn)
 	EXPECT_EQ(toolLog(tool).size(), 1u) << "only the second entry ran its archiver";
 	EXPECT_FALSE(scratch::exists(at("first" + archiveSuffix())));
 	EXPECT_TRUE(scratch::exists(at("second" + archiveSuffix())));
+}
+
+// The "Last Error" texts of the run, in order.
+std::vector<std::string> lastErrors(const std::vector<json::Value> &texts)
+{
+	std::vector<std::string> found;
+	for (const json::Value &text : texts)
+		if (text["label"].str() == "Last Error")
+			found.push_back(text["text"].str());
+	return found;
+}
+
+// The archiver's own last line of error output is the reason; it still reaches the caller's
+// standard error whole; and the field keeps it while the entries after it succeed.
+TEST_F(ArchiveTest, AFailingArchiverSaysWhyInLastError)
+{
+	scratch::writeFile(at("first"), "1");
+	scratch::writeFile(at("second"), "2");
+	// As each tool words it; tar's listing goes to the standard error too.
+	const std::string tool = isZipProfile() ? "zip" : "gzip";
+	const std::string message = isZipProfile() ? "zip I/O error: disk full" : "gzip: disk full";
+	const std::string mark = fWork / "failed-once";
+	standIn(tool, "if [ ! -e '" + mark + "' ]; then : > '" + mark + "'\n" + "echo '" + tool +
+	                  ": first words' >&2; echo '" + message + "' >&2\n" +
+	                  "echo >&2; exit 15; fi\nexec '" + realTool(tool) + "' \"$@\"");
+	::testing::internal::CaptureStderr();
+	run({"first", "second"});
+	const std::string errors = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(errors.find(tool + ": first words\n" + message + "\n"), std::string::npos) << errors;
+	EXPECT_EQ(lastErrors(events("text")), std::vector<std::string>{"first: " + message});
+	EXPECT_EQ(stopAlerts().size(), 1u);
+	EXPECT_EQ(archiveMembers(at("second" + archiveSuffix())), std::vector<std::string>{"second"});
+}
+
+// An archiver that fails without a word: how it ended is the reason (the status that the shell
+// gives for tar and gzip depends on the shell).
+TEST_F(ArchiveTest, AnArchiverThatFailsSilentlySaysHowItEnded)
+{
+	scratch::writeFile(at("notes"), "1");
+	standIn(isZipProfile() ? "zip" : "tar", "exit 12");
+	run({"notes"});
+	const std::vector<std::string> texts = lastErrors(events("text"));
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0].rfind("notes: the archiver ended with status ", 0), 0u) << texts[0];
+}
+
+// Where the archive cannot be made, the system's reason is told, and no archiver runs.
+TEST_F(ArchiveTest, AFolderThatCannotBeWrittenSaysWhyInLastError)
+{
+	scratch::makeFolder(at("locked"));
+	scratch::writeFile(at("locked/b"), "b");
+	if (geteuid() == 0) {
+		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
+		ASSERT_TRUE(scratch::giveToNobody(fWork.path()));
+	}
+	recordingStandIn(isZipProfile() ? "zip" : "tar");
+	const std::string answer = scratch::answerWithoutRights([this] {
+		chmod(at("locked").c_str(), 0555);
+		run({at("locked/b")});
+		chmod(at("locked").c_str(), 0755);
+		std::string joined;
+		for (const std::string &text : lastErrors(events("text")))
+			joined += text + "|";
+		return joined + std::to_string(stopAlerts().size());
+	});
+	EXPECT_EQ(answer, "b: Permission denied|1");
+	EXPECT_TRUE(toolLog(isZipProfile() ? "zip" : "tar").empty());
+}
+
+// A stop that ends an entry's archiver ends the run: no alert for that entry, no summary, no later
+// entry, and the entries before it stay archived.
+TEST_F(ArchiveTest, AStopEndsTheRunWithoutAWordOfFailure)
+{
+	for (const char *name : {"first", "second", "third"})
+		scratch::writeFile(at(name), name);
+	int commands = 0;
+	gBeforeCommand = [&](const char *) {
+		if (++commands == 2)
+			be_standin::request_stop(SIGINT);
+	};
+	run({"first", "second", "third"});
+	be_standin::clear_stop();
+	EXPECT_TRUE(events("alert").empty());
+	EXPECT_TRUE(lastErrors(events("text")).empty());
+	EXPECT_EQ(commands, 2) << "no entry starts after the stop";
+	EXPECT_EQ(archiveMembers(at("first" + archiveSuffix())), std::vector<std::string>{"first"});
+	EXPECT_FALSE(scratch::exists(at("third" + archiveSuffix())));
 }
 
 TEST_F(ArchiveTest, ATakenNameIsNeverReplacedNorAddedTo)
