@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <string.h>
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
@@ -331,16 +332,27 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 		for (int i = 0; i < 500 && running(atoi(archiverPid.c_str())); i++)
 			usleep(10000);
 		EXPECT_FALSE(running(atoi(archiverPid.c_str()))) << "the archiver goes on";
-		EXPECT_EQ(scratch::exists(folder / ("big1" + deliverable.suffix)),
-		          !deliverable.removesFailedArchive)
-		    << "a half-written zip goes; tar and gzip keep what they wrote";
+		// A half-written zip goes; tar and gzip keep what they wrote, but an empty archive goes.
+		const std::string first = folder / ("big1" + deliverable.suffix);
+		if (deliverable.removesFailedArchive) {
+			EXPECT_FALSE(scratch::exists(first)) << "a half-written zip stays";
+		} else if (scratch::exists(first)) {
+			EXPECT_FALSE(scratch::readFile(first).empty()) << "an empty archive stays";
+		}
 		for (const char *later : {"big2", "big3"})
 			EXPECT_FALSE(scratch::exists(folder / (later + deliverable.suffix)));
 		std::vector<json::Value> lines = scratch::readJournal(journal());
 		ASSERT_FALSE(lines.empty());
 		EXPECT_EQ(lines.back()["event"].str(), "window-closed");
-		EXPECT_NE(scratch::readFile(errors).find("tracker-host: stopped by SIG"),
-		          std::string::npos);
+		// A stop is no failure: no alert, no summary; the standard error says once where it came.
+		EXPECT_TRUE(scratch::journalEvents(journal(), "alert").empty())
+		    << scratch::readFile(errors);
+		const std::string told = scratch::readFile(errors);
+		const size_t at = told.find("tracker-host: stopped by SIG");
+		EXPECT_NE(at, std::string::npos) << told;
+		EXPECT_EQ(told.find("stopped", at + 1 + strlen("tracker-host: stopped")), std::string::npos)
+		    << told;
+		EXPECT_NE(told.find(" at big1; no entry after it was archived"), std::string::npos) << told;
 	}
 }
 
