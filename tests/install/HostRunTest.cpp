@@ -259,6 +259,8 @@ TEST_P(HostRun, AnEntryThatChangesDuringTheRunIsNamedAndCounted)
 // fails loudly (an alert, exit status 3); it never leaves an entry out and exits 0.
 TEST_P(HostRun, FewDescriptorsMakeEveryArchiveOrFailLoudly)
 {
+	if (SANITIZED_BUILD)
+		GTEST_SKIP() << "a sanitizer's checks open descriptors of their own, and fail without them";
 	const std::vector<std::string> entries = {"e1", "e2", "e3"};
 	for (const std::string &entry : entries)
 		scratch::writeFile(fFolder / entry, entry);
