@@ -18,11 +18,14 @@
 # data through the global offset table.
 #
 # A sanitizer build keeps the shared libstdc++: the sanitizers' runtimes replace its allocation
-# functions, which calls bound inside libroot would pass by.
+# functions, which calls bound inside libroot would pass by. So does a build configured with
+# -DBE_SHARED_RUNTIME=ON, for a program whose other libraries bring the shared one (Google
+# Benchmark's): two runtimes in one process would each keep their own state.
 #
 # be_hold_runtime(<target>) makes target the holder, whose own calls bind inside it in either
 # build; it is called for libroot alone.
-if(BE_SANITIZE)
+option(BE_SHARED_RUNTIME "Use the shared libstdc++ rather than the runtime that libroot holds" OFF)
+if(BE_SANITIZE OR BE_SHARED_RUNTIME)
   set(BE_STATIC_RUNTIME OFF)
 else()
   set(BE_STATIC_RUNTIME ON)
