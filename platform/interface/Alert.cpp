@@ -167,11 +167,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	void heard(be_looper_private *p)
 	{
 		do {
-			bool resized = false;
-			float width = 0;
-			float height = 0;
-			bool closeAsked = false;
-			if (port->takeEvents(resized, width, height, closeAsked))
+			if (port->takeEvents().exposed)
 				paint();
 			int32 index = 0;
 			if (port->answered(index)) {
