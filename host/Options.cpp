@@ -2,6 +2,7 @@
 // option shapes a run are all read from it.
 #include "Options.h"
 #include "Report.h"
+#include "Stop.h"
 
 #include <Decimal.h>
 #include <InterfaceDefs.h>
@@ -41,12 +42,21 @@ const char *const kAbout[] = {
     "An option's value follows it as the next argument or after \"=\" (--display=none).",
 };
 
-const char kStopping[] =
-    "Ctrl-C (SIGINT), SIGTERM or SIGHUP ends a run: the archiver at work ends, no\n"
-    "later entry starts, the window closes and the host exits with 128 + the signal's number\n"
-    "(130 for Ctrl-C). A Packlet archive left half written is removed; Crushlet keeps what it\n"
-    "had written, as on any failure. Closing the status window from the desktop (its close\n"
-    "button, Alt+F4) stops the run as Ctrl-C does.";
+// What a stop does; the signals that stop a run come first, from their table.
+std::string stoppingText()
+{
+	std::string text;
+	const size_t count = sizeof kStopSignals / sizeof kStopSignals[0];
+	for (size_t i = 0; i < count; i++)
+		text += std::string(i == 0 ? "" : i + 1 < count ? ", " : " or ") + kStopSignals[i].said;
+	return text +
+	       " ends a run: the\n"
+	       "archiver at work ends, no later entry starts, the window closes and the host exits\n"
+	       "with 128 + the signal's number (130 for Ctrl-C). A Packlet archive left half written\n"
+	       "is removed; Crushlet keeps what it had written, as on any failure. Closing the status\n"
+	       "window from the desktop (its close button, Alt+F4) stops the run as Ctrl-C does. A\n"
+	       "signal ignored when the host starts stays ignored: under nohup, SIGHUP stops no run.";
+}
 
 struct ExitStatus {
 	const char *status;
@@ -284,7 +294,7 @@ std::string helpText()
 			if (option.section == section)
 				text += column(label(option), option.help, 20);
 	}
-	text += std::string("\nStopping: ") + kStopping + "\n\nExit status:\n";
+	text += "\nStopping: " + stoppingText() + "\n\nExit status:\n";
 	for (const ExitStatus &status : kExitStatuses)
 		text += column(status.status, status.meaning, 9);
 	return text;
@@ -328,7 +338,7 @@ std::string manualPage()
 			page += ".TP\n" + name + "\n" + roff(option.help) + "\n";
 		}
 	}
-	page += ".SH STOPPING\n" + roff(kStopping) + "\n.SH \"EXIT STATUS\"\n";
+	page += ".SH STOPPING\n" + roff(stoppingText().c_str()) + "\n.SH \"EXIT STATUS\"\n";
 	for (const ExitStatus &status : kExitStatuses)
 		page += std::string(".TP\n") + roff(status.status) + "\n" + roff(status.meaning) + "\n";
 	return page;

@@ -281,6 +281,7 @@ std::string withoutPath(const char *why, const std::string &image)
 
 int main(int argc, char **argv)
 {
+	startClean();
 	dropWritesNobodyReads();
 	const Command command = parse(argc, argv);
 	if (!command.mode.empty())
@@ -316,6 +317,8 @@ int main(int argc, char **argv)
 		be_standin::push_answer(answer);
 	if (command.journal != nullptr)
 		be_standin::set_journal(journalPath.c_str());
+	// From here a stop ends the host's own alert as it ends a run.
+	catchStopSignals();
 
 	void *handle = ::dlopen(image.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == nullptr)
@@ -330,7 +333,6 @@ int main(int argc, char **argv)
 	}
 
 	// One run at a time, as each folder window's launch would be.
-	catchStopSignals();
 	for (const Launch &launch : selection.launches)
 		if (!stopRequested())
 			runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);
