@@ -19,6 +19,7 @@ namespace host
 extern const char kSynopsis[] =
     "usage: tracker-host [OPTION...] ADDON FOLDER [ENTRY...]\n"
     "       tracker-host [OPTION...] --files ADDON [PATH...]\n"
+    "       tracker-host [OPTION...] --files-from FILE [--null] ADDON [PATH...]\n"
     "       tracker-host --list | --integrate | --unintegrate | --uninstall\n"
     "       tracker-host --help | --version\n";
 
@@ -122,6 +123,21 @@ const Option kOptions[] = {
     {0, "files", no_argument, nullptr, kGeneral, kRun,
      "the arguments after ADDON are paths, each selected in its folder", nullptr,
      [](Command &c, const char *) { return c.files = true; }},
+    {0, "files-from", required_argument, "FILE", kGeneral, kRun,
+     "as --files, with the paths read from FILE (- for the standard input),\n"
+     "one a line, after those given as arguments: for more paths than a\n"
+     "command line can hold",
+     "--files-from needs a file, or - for the standard input",
+     [](Command &c, const char *value) {
+	     if (value[0] == '\0')
+		     return false;
+	     c.filesFrom = value;
+	     return c.files = true;
+     }},
+    {'0', "null", no_argument, nullptr, kGeneral, kRun,
+     "the paths of --files-from end with a NUL byte, not a line break, as\n"
+     "find -print0 writes them: any name can be read",
+     nullptr, [](Command &c, const char *) { return c.nulEnded = true; }},
     {0, "shift", no_argument, nullptr, kGeneral, kRun,
      "as if Shift were held: the date comes first (2026-12-22.notes.zip)", nullptr,
      [](Command &c, const char *) {

@@ -2,6 +2,7 @@
 // once per folder of the selection.
 #include "Integration.h"
 #include "Options.h"
+#include "PathList.h"
 #include "Paths.h"
 #include "Report.h"
 #include "Stop.h"
@@ -288,6 +289,8 @@ int main(int argc, char **argv)
 		return runMode(command);
 
 	const std::vector<std::string> &operands = command.operands;
+	if (command.nulEnded && command.filesFrom == nullptr)
+		usageError("--null goes with --files-from");
 	if (operands.size() < (command.files ? 1u : 2u))
 		usageError("need an add-on and a folder, or --files and an add-on");
 	if (operands[0].empty() || (!command.files && operands[1].empty()))
@@ -303,9 +306,13 @@ int main(int argc, char **argv)
 		::close(fd);
 	}
 
-	const std::vector<std::string> rest(operands.begin() + (command.files ? 1 : 2), operands.end());
+	std::vector<std::string> rest(operands.begin() + (command.files ? 1 : 2), operands.end());
+	if (command.filesFrom != nullptr)
+		readPathList(command.filesFrom, command.nulEnded, &rest);
 	const Selection selection =
 	    command.files ? launchesOfFiles(rest) : launchOfFolder(operands[1], rest);
+	// A list of a million paths is held once, in the launches.
+	std::vector<std::string>().swap(rest);
 
 	be_standin::set_held_modifiers(command.keys);
 	be_standin::set_computer_on(!command.powerOff);

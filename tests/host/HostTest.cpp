@@ -272,6 +272,144 @@ TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
 	}
 }
 
+// A list of paths from a file or a pipe selects them as --files does, in their order after the
+// arguments' own; a NUL-ended list takes any name, one with a line break in it as well.
+TEST_F(Host, FilesFromReadsTheSelectionFromAFileOrAPipe)
+{
+	scratch::writeFile(fWork + "/two\nlines", "two lines\n");
+	scratch::writeFile(fRoot + "/list", "notes\n" + fRoot + "/elsewhere\nsub/x");
+	scratch::writeFile(fRoot + "/nul-list", std::string("two\nlines\0sub/y\0", 16));
+	struct Case {
+		const char *what;
+		std::vector<std::string> args; // after the add-on
+		std::vector<std::vector<std::string>> want;
+	};
+	const Case cases[] = {
+	    {"lines of a file, the last one without its end, after the arguments",
+	     {"--files-from", fRoot + "/list", "sub"},
+	     {{"folder " + fWork, "ref " + fWork + "/sub", "ref " + fWork + "/notes"},
+	      {"folder " + fRoot, "ref " + fRoot + "/elsewhere"},
+	      {"folder " + fWork + "/sub", "ref " + fWork + "/sub/x"}}},
+	    {"paths ended by NUL",
+	     {"--null", "--files-from=" + fRoot + "/nul-list"},
+	     // The record holds the name whole, on two of its lines.
+	     {{"folder " + fWork, "ref " + fWork + "/two", "lines"},
+	      {"folder " + fWork + "/sub", "ref " + fWork + "/sub/y"}}},
+	    {"-0 with the standard input, from a pipe",
+	     {"-0", "--files-from", "-"},
+	     {{"folder " + fWork, "ref " + fWork + "/notes", "ref " + fWork + "/--shift"}}},
+	    {"an empty list selects nothing, as --files alone",
+	     {"--files-from", "/dev/null"},
+	     {{"folder " + fWork, "refs none"}}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		::unlink(fRecord.c_str());
+		std::vector<std::string> argv = {"/bin/sh", "-c",
+		                                 "printf 'notes\\0--shift\\0' | exec \"$0\" \"$@\"",
+		                                 TRACKER_HOST, TEST_ADDON};
+		argv.insert(argv.end(), c.args.begin(), c.args.end());
+		const Result result = run(argv);
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(runsOf(lines(scratch::readFile(fRecord))), c.want);
+	}
+}
+
+// A list's failures are told as the arguments' are: a missing path is named and left out, and a
+// list that cannot be read, or that holds no path where one should be, runs nothing.
+TEST_F(Host, FilesFromTellsWhatItCannotTake)
+{
+	struct Case {
+		const char *what;
+		std::string list; // what the list file holds
+		std::vector<std::string> options;
+		int status;
+		std::string message; // the first line on the standard error
+		bool runs;
+	};
+	const Case cases[] = {
+	    {"a missing path",
+	     "nosuch.txt\nnotes\n",
+	     {},
+	     3,
+	     "nosuch.txt: No such file or directory",
+	     true},
+	    {"an empty line", "notes\n\nsub\n", {}, 2, "line 2 of LIST is empty", false},
+	    {"an empty path",
+	     std::string("notes\0\0", 7),
+	     {"--null"},
+	     2,
+	     "path 2 of LIST is empty",
+	     false},
+	    {"a NUL in a line",
+	     std::string("notes\0sub\0", 10),
+	     {},
+	     2,
+	     "line 1 of LIST holds a NUL byte (for paths ended by NUL, give --null)",
+	     false},
+	    {"no list",
+	     "",
+	     {"--files-from", "/nonexistent/list"},
+	     1,
+	     "cannot read the paths from /nonexistent/list: No such file or directory",
+	     false},
+	    {"--null without a list",
+	     "",
+	     {"--null", "--files"},
+	     2,
+	     "--null goes with --files-from",
+	     false},
+	};
+	const std::string list = fRoot + "/list";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		::unlink(fRecord.c_str());
+		scratch::writeFile(list, c.list);
+		std::vector<std::string> argv = {TRACKER_HOST, TEST_ADDON};
+		argv.insert(argv.end(), c.options.begin(), c.options.end());
+		if (c.list != "")
+			argv.insert(argv.end(), {"--files-from", list});
+		const Result result = run(argv);
+		EXPECT_EQ(result.status, c.status) << result.err;
+		std::string message = c.message;
+		if (message.find("LIST") != std::string::npos)
+			message.replace(message.find("LIST"), 4, list);
+		const std::vector<std::string> err = lines(result.err);
+		ASSERT_FALSE(err.empty());
+		EXPECT_EQ(err[0], "tracker-host: " + message);
+		EXPECT_EQ(::access(fRecord.c_str(), F_OK) == 0, c.runs) << "whether the add-on ran";
+	}
+}
+
+// More paths than the system lets a command line hold: all selected, in their order.
+TEST_F(Host, FilesFromTakesMorePathsThanACommandLineHolds)
+{
+	const std::string folder = fWork + "/a-folder-whose-name-makes-every-path-longer-than-most";
+	ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+	const long limit = ::sysconf(_SC_ARG_MAX);
+	std::string list;
+	int count = 0;
+	for (; list.size() <= static_cast<size_t>(limit) + 4096; count++) {
+		const std::string name = "entry" + std::to_string(count);
+		const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+		ASSERT_GE(fd, 0) << std::strerror(errno);
+		::close(fd);
+		list += folder + "/" + name + '\0';
+	}
+	scratch::writeFile(fRoot + "/list", list);
+	const std::vector<std::string> got =
+	    record({TEST_ADDON, "--null", "--files-from", fRoot + "/list"});
+	const std::vector<std::vector<std::string>> runs = runsOf(got);
+	ASSERT_EQ(runs.size(), 1u);
+	ASSERT_EQ(runs[0].size(), static_cast<size_t>(count) + 1);
+	EXPECT_EQ(runs[0][0], "folder " + folder);
+	for (int i = 0; i < count; i++)
+		if (runs[0][i + 1] != "ref " + folder + "/entry" + std::to_string(i)) {
+			ADD_FAILURE() << "entry " << i << " is " << runs[0][i + 1];
+			break;
+		}
+}
+
 TEST_F(Host, OptionsStandAnywhereBeforeTheDoubleDash)
 {
 	const std::vector<std::string> plain = {"computer on 1", "screen 0 0 1023 767"};
