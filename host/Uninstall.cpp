@@ -141,6 +141,23 @@ void refuseOtherWriters(const std::string &host, const std::string &path, const 
 		    host.c_str(), path.c_str(), writers.c_str(), allowed.c_str());
 }
 
+// Whoever can change a folder that holds the prefix, or one above it, could rename the prefix
+// away and put another in its place. The sticky bit keeps others from renaming what they do not
+// own, as in /tmp.
+void refuseChangeableParents(const std::string &host, const std::string &prefix)
+{
+	for (std::string up = prefix; up != "/";) {
+		up = folderOf(up);
+		struct stat info;
+		if (::stat(up.c_str(), &info) != 0)
+			die(1, "cannot uninstall %s: cannot look at %s: %s", host.c_str(), up.c_str(),
+			    std::strerror(errno));
+		if (info.st_mode & S_ISVTX)
+			info.st_mode &= ~(S_IWGRP | S_IWOTH);
+		refuseOtherWriters(host, up, info);
+	}
+}
+
 // The install's prefix, walked one folder at a time through descriptors and never through a
 // link, so that no entry of the manifest reaches outside it.
 class Prefix
@@ -154,6 +171,7 @@ public:
 			die(1, "cannot uninstall %s: cannot open its prefix %s: %s", host.c_str(), path.c_str(),
 			    std::strerror(errno));
 		refuseOtherWriters(host, path, info);
+		refuseChangeableParents(host, path);
 	}
 
 	std::string pathOf(const std::string &inside) const
