@@ -38,7 +38,8 @@ const char *const kAbout[] = {
     "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
     "holds it: the add-on runs once per folder, in the order the folders first appear, as a file\n"
     "manager starts it from each folder window. An entry or path that is missing or cannot be\n"
-    "read is named on the standard error and left out. Options may stand anywhere before \"--\";\n"
+    "read, or is no file or folder, is named on the standard error and left out, and those left\n"
+    "out are told together in an alert before the run. Options may stand anywhere before \"--\";\n"
     "after it every argument is an add-on, a folder or a path, even one that begins with \"-\".\n"
     "An option's value follows it as the next argument or after \"=\" (--display=none).",
 };

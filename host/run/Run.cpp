@@ -4,6 +4,7 @@
 #include "AddOns.h"
 #include "PathList.h"
 #include "Paths.h"
+#include "Quoting.h"
 #include "Report.h"
 #include "Selection.h"
 #include "Stop.h"
@@ -19,6 +20,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -83,6 +85,31 @@ std::string withoutPath(const char *why, const std::string &image)
 	return text;
 }
 
+// An argument as a shell reads it back: bare where nothing in it means anything to the shell.
+std::string asTyped(const std::string &argument)
+{
+	const bool plain =
+	    !argument.empty() &&
+	    argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr"
+	                               "stuvwxyz0123456789_./@%+=:,-") == std::string::npos;
+	return plain ? argument : shellWord(argument);
+}
+
+// A file given where the launch folder goes is most often a selection that lacks --files: the
+// add-on's own alert cannot say so, the host can.
+void tellFileAsFolder(const std::vector<std::string> &operands)
+{
+	struct stat info;
+	if (::stat(operands[1].c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+		return;
+	std::string instead = std::string(kProgram) + " --files";
+	for (const std::string &operand : operands)
+		instead += " " + asTyped(operand);
+	warn("%s was read as the launch folder (without --files, the argument after the add-on is "
+	     "the folder it is launched from), but it is a file; --files selects it instead, as in: %s",
+	     operands[1].c_str(), instead.c_str());
+}
+
 } // namespace
 
 int run(const Command &command)
@@ -108,6 +135,8 @@ int run(const Command &command)
 	std::vector<std::string> rest(operands.begin() + (command.files ? 1 : 2), operands.end());
 	if (command.filesFrom != nullptr)
 		readPathList(command.filesFrom, command.nulEnded, &rest);
+	if (!command.files)
+		tellFileAsFolder(operands);
 	const Selection selection =
 	    command.files ? launchesOfFiles(rest) : launchOfFolder(operands[1], rest);
 	// A list of a million paths is held once, in the launches.
@@ -138,6 +167,9 @@ int run(const Command &command)
 		    why != nullptr ? withoutPath(why, image).c_str() : "the symbol is null");
 	}
 
+	// What is left out is told first, where the user looks, and the run goes on.
+	if (!stopRequested())
+		tellLeftOut(selection);
 	// One run at a time, as each folder window's launch would be.
 	for (const Launch &launch : selection.launches)
 		if (!stopRequested())

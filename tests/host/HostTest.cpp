@@ -626,11 +626,74 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 		if (c.status == 2) {
 			ASSERT_GE(err.size(), 2u);
 			EXPECT_EQ(err[1].rfind("usage: tracker-host ", 0), 0u) << result.err;
+		} else if (c.status == 3) {
+			// The host's own alert of the path left out, which nobody here answers.
+			ASSERT_GE(err.size(), 4u) << result.err;
+			EXPECT_EQ(err[1], "alert") << result.err;
+			EXPECT_EQ(err[2], "  tracker-host");
+			EXPECT_EQ(err[3], "  One of the selected paths is left out:");
 		} else {
 			EXPECT_EQ(err.size(), 1u) << result.err;
 		}
 		EXPECT_EQ(::access(fRecord.c_str(), F_OK) == 0, c.runs) << "whether the add-on ran";
 	}
+}
+
+// A mistyped name gets the installed names it is nearest to, case ignored, and a pointer to
+// --list; a name near none gets the pointer alone.
+TEST_F(Host, AMistypedAddOnNameGetsTheNearestInstalledOnes)
+{
+	const std::string folder = fHome + "/config/add-ons/Tracker";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", folder}).status, 0);
+	for (const char *name : {"Packlet", "Crushlet", "Zipper", "Zapper"})
+		scratch::writeFile(folder + "/" + name, "an image\n", 0755);
+	struct Case {
+		const char *given;
+		const char *guess; // what "did you mean" names, or nullptr
+	};
+	const Case cases[] = {
+	    {"Paklet", "Packlet"}, {"packlet", "Packlet"}, {"PACKLTE", "Packlet"},
+	    {"Crush", "Crushlet"}, {"Ziper", "Zipper"},    {"Zpper", "Zapper or Zipper"},
+	    {"Archive", nullptr},  {"P", nullptr},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.given);
+		const Result result = run({TRACKER_HOST, c.given, fWork});
+		EXPECT_EQ(result.status, 1);
+		const std::string lead =
+		    std::string("tracker-host: no add-on ") + c.given + " is installed in " + folder;
+		EXPECT_EQ(result.err.rfind(lead, 0), 0u) << result.err;
+		const std::string guess =
+		    c.guess != nullptr ? std::string("; did you mean ") + c.guess + "?" : "";
+		const std::string end = guess +
+		                        " (tracker-host --list lists the installed add-ons; give a path, "
+		                        "such as ./" +
+		                        c.given + ", for another)\n";
+		EXPECT_EQ(result.err.find(end), result.err.size() - end.size()) << result.err;
+		EXPECT_EQ(result.err.find("did you mean"),
+		          guess.empty() ? std::string::npos : result.err.find(guess) + 2);
+	}
+}
+
+// A file given where the launch folder goes is told for what it was taken, and how --files
+// would select it, beside the add-on's own alert.
+TEST_F(Host, AFileGivenAsTheLaunchFolderIsToldHowItWasRead)
+{
+	const Result result = run({TRACKER_HOST, TEST_ADDON, "notes"});
+	const std::vector<std::string> err = lines(result.err);
+	ASSERT_FALSE(err.empty());
+	EXPECT_EQ(err[0], std::string("tracker-host: notes was read as the launch folder (without "
+	                              "--files, the argument after the add-on is the folder it is "
+	                              "launched from), but it is a file; --files selects it instead, "
+	                              "as in: tracker-host --files ") +
+	                      TEST_ADDON + " notes");
+	const Result folder = run({TRACKER_HOST, TEST_ADDON, "sub"});
+	EXPECT_EQ(folder.err, "") << "a folder is what is asked for";
+	const Result quoted = run({TRACKER_HOST, TEST_ADDON, "notes", "my notes"});
+	EXPECT_NE(quoted.err.find(" as in: tracker-host --files " + std::string(TEST_ADDON) +
+	                          " notes 'my notes'\n"),
+	          std::string::npos)
+	    << quoted.err;
 }
 
 TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
@@ -646,10 +709,20 @@ TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
 		    run({TRACKER_HOST, TEST_ADDON, "--files", "secret", "notes", "locked", "nosuch.txt"});
 		return std::to_string(result.status) + "\n" + result.err;
 	});
+	// Named on the standard error as each is met, then together in the host's alert, which
+	// nobody here answers.
 	EXPECT_EQ(answer, "3\n"
 	                  "tracker-host: secret: Permission denied\n"
 	                  "tracker-host: locked: Permission denied\n"
-	                  "tracker-host: nosuch.txt: No such file or directory\n");
+	                  "tracker-host: nosuch.txt: No such file or directory\n"
+	                  "alert\n"
+	                  "  tracker-host\n"
+	                  "  3 of the selected paths are left out:\n"
+	                  "  secret: Permission denied\n"
+	                  "  locked: Permission denied\n"
+	                  "  nosuch.txt: No such file or directory\n"
+	                  "  [0] OK\n"
+	                  "  answer: 0 (OK), from nobody to ask, the first button\n");
 	EXPECT_EQ(
 	    runsOf(lines(scratch::readFile(fRecord))),
 	    (std::vector<std::vector<std::string>>{{"folder " + fWork, "ref " + fWork + "/notes"}}));
@@ -690,10 +763,15 @@ TEST_F(Host, EntriesThatAreNoFileOrFolderAreNamedAndLeftOut)
 		argv.push_back("notes");
 		const Result result = run(argv);
 		EXPECT_EQ(result.status, 3) << result.err;
-		std::string said;
-		for (const std::string &entry : special)
+		std::string said, alert;
+		for (const std::string &entry : special) {
 			said += "tracker-host: " + entry + ": not a file or folder\n";
-		EXPECT_EQ(result.err, said);
+			alert += "  " + entry + ": not a file or folder\n";
+		}
+		EXPECT_EQ(result.err,
+		          said + "alert\n  tracker-host\n  " + std::to_string(special.size()) +
+		              " of the selected paths are left out:\n" + alert +
+		              "  [0] OK\n  answer: 0 (OK), from nobody to ask, the first button\n");
 		EXPECT_EQ(runsOf(lines(scratch::readFile(fRecord))),
 		          (std::vector<std::vector<std::string>>{
 		              {"folder " + fWork, "ref " + fWork + "/notes"}}));

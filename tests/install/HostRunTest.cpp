@@ -147,7 +147,15 @@ TEST_P(HostRun, FilesArchivesWhatIsThereAndNamesWhatIsNot)
 	            scratch::exists(archive(after + ".notes")))
 	    << "an option after the paths still counts; the folder holds: "
 	    << ::testing::PrintToString(scratch::listFolder(fFolder.path()));
-	EXPECT_TRUE(alerts().empty());
+	// Told where a user of a file manager looks, too, before the run goes on.
+	const std::vector<json::Value> shown = alerts();
+	ASSERT_EQ(shown.size(), 1u) << fOutput;
+	expectAlert(shown[0], "tracker-host",
+	            "One of the selected paths is left out:\n" + (fFolder / "nosuch.txt") +
+	                ": No such file or directory",
+	            {"OK"}, kWidthAsUsual, kWarningAlert);
+	EXPECT_EQ(scratch::readJournal(journal()).front()["event"].str(), "alert")
+	    << "the alert comes before the run's window";
 }
 
 TEST_P(HostRun, HostileNamesRoundTrip)
@@ -563,7 +571,9 @@ TEST_P(HostRun, AStandardErrorThatNobodyReadsEndsNoRun)
 	ASSERT_EQ(waitpid(host, &status, 0), host);
 
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-	EXPECT_TRUE(alerts().empty());
+	const std::vector<json::Value> shown = alerts();
+	ASSERT_EQ(shown.size(), 1u) << "the host's alert of the missing path alone";
+	EXPECT_EQ(shown[0]["title"].str(), "tracker-host");
 	int whole = 0;
 	for (int i = 0; i < kEntries; i++) {
 		const std::string name = "entry" + std::to_string(i);
