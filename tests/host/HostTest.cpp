@@ -1,5 +1,6 @@
 // tracker-host and the add-on image end to end: what process_refs gets, exit codes, the image
 // itself.
+#include "ManualPage.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
 
@@ -10,7 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -872,15 +876,20 @@ TEST_F(Host, TheManualPageSaysWhatHelpSays)
 	std::string synopsis, body;
 	std::string *into = nullptr;
 	const std::vector<std::string> headings = {
-	    "NAME",     "SYNOPSIS",   "DESCRIPTION", "OPTIONS", "Settings for tests and scripts",
-	    "STOPPING", "EXIT STATUS"};
+	    "NAME",     "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "Settings for tests and scripts",
+	    "STOPPING", "EXIT STATUS", "EXAMPLES",    "FILES",   "ENVIRONMENT",
+	    "SEE ALSO"};
+	// The sections that only the page has, which the other cases read.
+	const std::vector<std::string> pageOnly = {"EXAMPLES", "FILES", "ENVIRONMENT", "SEE ALSO"};
+	std::string rest;
 	for (const std::string &text : shown) {
 		// The page's head and foot name it.
 		const std::string line = words(text);
 		if (line.empty() || line.find("TRACKER-HOST(1)") != std::string::npos)
 			continue;
 		if (std::find(headings.begin(), headings.end(), line) != headings.end()) {
-			into = line == "SYNOPSIS" ? &synopsis : line == "NAME" ? nullptr : &body;
+			const bool only = std::find(pageOnly.begin(), pageOnly.end(), line) != pageOnly.end();
+			into = line == "SYNOPSIS" ? &synopsis : line == "NAME" ? nullptr : only ? &rest : &body;
 			continue;
 		}
 		if (into != nullptr)
@@ -902,6 +911,39 @@ TEST_F(Host, TheManualPageSaysWhatHelpSays)
 	for (const std::string &line : lines(help.substr(0, about)))
 		forms += line.substr(line.find("tracker-host")) + "\n";
 	EXPECT_EQ(synopsis, forms);
+}
+
+// Every variable that the host and the stand-in that ships read is told in the manual page's
+// ENVIRONMENT, as read in the sources, and the page ends with its examples, files and others.
+TEST_F(Host, TheManualPageNamesEveryVariableTheProgramReads)
+{
+	const std::string page = scratch::readFile(TRACKER_HOST_MANUAL);
+	const std::vector<std::string> told = manual::namesInSection(page, "ENVIRONMENT");
+	// Read through tables rather than by name: the XDG folders and the X display's server.
+	std::set<std::string> read = {"XDG_DATA_HOME",   "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
+	                              "XDG_CONFIG_DIRS", "DISPLAY",         "PATH"};
+	const std::regex getenvCall("getenv\\(\"([A-Z_][A-Z0-9_]*)\"\\)");
+	for (const char *part : {"host", "platform", "run", "status", "install"})
+		for (const auto &entry :
+		     std::filesystem::recursive_directory_iterator(std::string(SOURCE_DIR "/") + part)) {
+			const std::string path = entry.path().string();
+			// The tests' own library, which never ships, reads the tests' settings.
+			if (!entry.is_regular_file() || path.find("/platform/testing/") != std::string::npos)
+				continue;
+			const std::string text = scratch::readFile(path);
+			for (std::sregex_iterator at(text.begin(), text.end(), getenvCall), end; at != end;
+			     ++at)
+				read.insert((*at)[1].str());
+		}
+	for (const std::string &name : read)
+		EXPECT_NE(std::find(told.begin(), told.end(), name), told.end())
+		    << name << " is read but not told in the manual page's ENVIRONMENT";
+	for (const std::string &name : told)
+		EXPECT_EQ(read.count(name), 1u) << name << " is told but never read";
+
+	for (const char *section : {"EXAMPLES", "FILES"})
+		EXPECT_FALSE(manual::namesInSection(page, section).empty()) << section;
+	EXPECT_NE(page.find(".SH \"SEE ALSO\"\n.BR zip (1) ,\n"), std::string::npos) << page;
 }
 
 TEST_F(Host, ImageIsAnAddOnSharedObject)

@@ -1,6 +1,7 @@
 // The installed host and add-ons, and each file manager's menu run as that file manager runs
 // it, on names that a shell or a careless split would change.
 #include "Deliverables.h"
+#include "ManualPage.h"
 #include "MenuStamps.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -902,6 +905,33 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		scratch::removeAll(fHome + "/.local");
 		scratch::removeAll(fHome + "/.config");
 	}
+}
+
+// The manual page's FILES names every file that --integrate writes, each as the page gives it:
+// the whole path, a folder of them (ending in "/"), or a pattern.
+TEST_F(Integrated, TheManualPageNamesEveryFileIntegrateWrites)
+{
+	const std::vector<std::string> named =
+	    manual::namesInSection(scratch::readFile(TRACKER_HOST_MANUAL), "FILES");
+	ASSERT_FALSE(named.empty());
+	ASSERT_EQ(integrate().status, 0);
+	int written = 0;
+	for (const auto &[base, variable] :
+	     {std::pair{fData, "$XDG_DATA_HOME"}, std::pair{fConfig, "$XDG_CONFIG_HOME"}})
+		for (const auto &entry : std::filesystem::recursive_directory_iterator(base)) {
+			if (!entry.is_regular_file())
+				continue;
+			written++;
+			const std::string path = variable + entry.path().string().substr(base.size());
+			const bool told = std::any_of(named.begin(), named.end(), [&](const std::string &n) {
+				return n == path ||
+				       (n.back() == '/' && path.rfind(n, 0) == 0 &&
+				        path.find('/', n.size()) == std::string::npos) ||
+				       ::fnmatch(n.c_str(), path.c_str(), FNM_PATHNAME) == 0;
+			});
+			EXPECT_TRUE(told) << path << " is not in the manual page's FILES";
+		}
+	EXPECT_GT(written, 0);
 }
 
 // The record of made folders lies among the user's files, where anything may write: only a
