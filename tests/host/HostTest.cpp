@@ -16,7 +16,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -953,7 +952,7 @@ TEST_F(Host, TheManualPageNamesEveryVariableTheProgramReads)
 	// Read through tables rather than by name: the XDG folders and the X display's server.
 	std::set<std::string> read = {"XDG_DATA_HOME",   "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
 	                              "XDG_CONFIG_DIRS", "DISPLAY",         "PATH"};
-	const std::regex getenvCall("getenv\\(\"([A-Z_][A-Z0-9_]*)\"\\)");
+	const std::string call = "getenv(\"";
 	for (const char *part : {"host", "platform", "run", "status", "install"})
 		for (const auto &entry :
 		     std::filesystem::recursive_directory_iterator(std::string(SOURCE_DIR "/") + part)) {
@@ -962,9 +961,11 @@ TEST_F(Host, TheManualPageNamesEveryVariableTheProgramReads)
 			if (!entry.is_regular_file() || path.find("/platform/testing/") != std::string::npos)
 				continue;
 			const std::string text = scratch::readFile(path);
-			for (std::sregex_iterator at(text.begin(), text.end(), getenvCall), end; at != end;
-			     ++at)
-				read.insert((*at)[1].str());
+			for (size_t at = text.find(call); at != std::string::npos;
+			     at = text.find(call, at + 1)) {
+				const size_t name = at + call.size();
+				read.insert(text.substr(name, text.find('"', name) - name));
+			}
 		}
 	for (const std::string &name : read)
 		EXPECT_NE(std::find(told.begin(), told.end(), name), told.end())
