@@ -5,6 +5,8 @@
 
 #include <SupportDefs.h>
 
+#include <stddef.h>
+
 namespace be_standin
 {
 
@@ -34,6 +36,10 @@ void forget_settings();
 
 // The record of the run: how many alerts it has shown, answered in person or not.
 int32 alerts_shown();
+
+// The record of the run: the last text that a shown text control labelled label showed, cut to
+// capacity bytes with its terminator; "" when none has.
+void last_text_shown(const char *label, char *text, size_t capacity);
 
 } // namespace be_standin
 
