@@ -152,8 +152,6 @@ int run(const Command &command)
 		be_standin::push_answer(answer);
 	if (command.journal != nullptr)
 		be_standin::set_journal(journalPath.c_str());
-	// From here a stop ends the host's own alert as it ends a run.
-	catchStopSignals();
 
 	void *handle = ::dlopen(image.c_str(), RTLD_NOW | RTLD_LOCAL);
 	if (handle == nullptr)
@@ -167,6 +165,9 @@ int run(const Command &command)
 		    why != nullptr ? withoutPath(why, image).c_str() : "the symbol is null");
 	}
 
+	// From here a stop ends the host's own alert as it ends a run; the image is loaded first,
+	// while every descriptor the caller left is still free for it.
+	catchStopSignals();
 	// What is left out is told first, where the user looks, and the run goes on.
 	if (!stopRequested())
 		tellLeftOut(selection);
