@@ -1,5 +1,6 @@
 // The settings a host gives a run of the stand-in, and the record of what the run showed; the
-// host sets them from its command line, the tests' library from its controls.
+// host sets them from its command line, the tests' library from its controls. All are kept in
+// platform/interface/RunSettings.cpp.
 #ifndef _RUN_SETTINGS_H
 #define _RUN_SETTINGS_H
 
