@@ -48,7 +48,10 @@ public:
 } // namespace be_standin
 
 // The module's one entry: the application named name on the accessibility bus, its bridge
-// started on a thread of its own; never NULL. Called once for the process.
-extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name);
+// started on a thread of its own; never NULL. Called once for the process. The bridge opens a
+// connection to the X server of its own, to find the accessibility bus: inTurn runs connect in the
+// X module's turn for opening connections, one at a time with the windows'.
+extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name,
+                                                          void (*inTurn)(void (*connect)()));
 
 #endif

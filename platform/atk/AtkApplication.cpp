@@ -4,6 +4,7 @@
 #include "Nodes.h"
 
 #include <atk-bridge.h>
+#include <atspi/atspi.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -163,7 +164,7 @@ void activate(AtkObject *window)
 
 // Runs on the bridge's thread first: the types, ATK's hooks into the toolkit, the root, and
 // then the bridge, which registers the application with the registry.
-void start_bridge(const std::string &name)
+void start_bridge(const std::string &name, void (*inTurn)(void (*connect)()))
 {
 	AtkUtilClass *util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
 	util->get_root = util_get_root;
@@ -177,6 +178,10 @@ void start_bridge(const std::string &name)
 	t.name = name;
 	t.root = be_atk::make_node(be_atk::kApplication);
 	atk_object_set_name(t.root, name.c_str());
+	// The bridge finds the accessibility bus through a connection to the X server first (the root
+	// window's AT_SPI_BUS), which it makes as it starts unless the bus is known: found here, in the
+	// X module's turn, the bus is kept and the bridge takes it as it is.
+	inTurn([] { atspi_get_a11y_bus(); });
 	atk_bridge_adaptor_init(NULL, NULL);
 }
 
@@ -507,7 +512,8 @@ private:
 
 } // namespace
 
-extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name)
+extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name,
+                                                          void (*inTurn)(void (*connect)()))
 {
 	static Application *application = NULL;
 	static std::once_flag once;
@@ -521,8 +527,8 @@ extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name)
 		sigset_t was;
 		sigfillset(&all);
 		pthread_sigmask(SIG_SETMASK, &all, &was);
-		std::thread([named] {
-			start_bridge(named);
+		std::thread([named, inTurn] {
+			start_bridge(named, inTurn);
 			GMainLoop *main = g_main_loop_new(NULL, FALSE);
 			g_main_loop_run(main);
 		}).detach();
