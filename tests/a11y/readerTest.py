@@ -7,6 +7,7 @@ Each run archives entries with a stand-in zip that waits at a gate for the test'
 the test reads the windows while the run stands still at a known entry.
 """
 
+import ctypes
 import json
 import os
 import select
@@ -136,10 +137,16 @@ class Session:
         return None
 
     def end(self):
+        # The launcher ends the accessibility bus it started when asked to end (a kill would
+        # leave that bus running); the session's bus goes last.
         for process in (self.launcher, self.bus):
             if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
+                process.terminate()
+                try:
+                    process.wait(DEADLINE)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         if self.bus.stdout:
             self.bus.stdout.close()
 
@@ -236,7 +243,15 @@ def scratch(case):
 SHARED = {}
 
 
+PR_SET_CHILD_SUBREAPER = 36
+
+
 def setUpModule():
+    # Every daemon the cases start, and those the daemons start (the accessibility bus, the
+    # registry), come back to this process if they outlive their parent, for the last check.
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "cannot reap the daemons the test starts")
     folder = tempfile.mkdtemp(prefix="reader-session-")
     SHARED["folder"] = folder
     SHARED["x"] = Xvfb()
@@ -248,10 +263,45 @@ def setUpModule():
     session.env["DISPLAY"] = SHARED["x"].name
 
 
+def left_running():
+    """The processes that this one started, or that were handed to it, still running."""
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            break
+        if pid == 0:
+            break
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as status:
+                fields = status.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as line:
+                command = line.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        if int(fields[1]) == os.getpid() and fields[0] != "Z":
+            found[int(entry)] = command
+    return found
+
+
 def tearDownModule():
     SHARED["session"].end()
     SHARED["x"].end()
     shutil.rmtree(SHARED["folder"], True)
+    # What ends by itself once its bus is gone (the registry) is given a moment.
+    try:
+        eventually(lambda: not left_running(), "the daemons' end", deadline=5)
+    except AssertionError:
+        pass
+    left = left_running()
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    if left:
+        raise AssertionError("left running after the test: %s" % left)
 
 
 class Reader:
