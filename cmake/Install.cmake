@@ -4,7 +4,7 @@
 set(PACKLET_INSTALL_LIB_DIR lib/packlet)
 set(PACKLET_INSTALL_ADDONS_DIR ${PACKLET_INSTALL_LIB_DIR}/add-ons/Tracker)
 
-target_compile_definitions(tracker-host PRIVATE
+target_compile_definitions(host_run PRIVATE
   HOST_ADDONS_FROM_BIN="../${PACKLET_INSTALL_ADDONS_DIR}")
 
 # Library paths. The libraries lie together in the build as in the install, so theirs is the
