@@ -26,6 +26,8 @@ public:
 	virtual void moved(BRect frame) = 0;
 	// The window was brought to the front (an alert is, once, when it shows).
 	virtual void activated() = 0;
+	// The keyboard's focus moved to an alert's button.
+	virtual void focused(int32 button) = 0;
 	// A reader clicked a button of an alert: true once, with its index.
 	virtual bool clicked(int32 &index) = 0;
 	// Readable once a reader clicked a button; -1 for a window that is no alert.

@@ -192,6 +192,8 @@ struct Told {
 	bool frameNew = false;
 	BRect frame;
 	uint32 activations = 0;
+	// The button the focus moved to; -1: it stayed.
+	int32 focus = -1;
 	bool gone = false;
 };
 
@@ -213,6 +215,8 @@ struct WindowState {
 	std::vector<BRect> buttonFrames;
 	AtkObject *object = NULL;
 	std::vector<AtkObject *> buttonObjects;
+	// The button that has the focus: the default one, the last, until it moves.
+	int32 focus = -1;
 	AccessibleViews shownViews;
 	// The objects that show the views, in the order made; the structure they were made for.
 	std::vector<AtkObject *> viewObjects;
@@ -409,8 +413,17 @@ void take(const std::shared_ptr<WindowState> &state)
 		show_views(w, told.views);
 	if (told.activations > 0) {
 		activate(w.object);
-		if (!w.buttonObjects.empty())
-			be_atk::set_state(w.buttonObjects.back(), ATK_STATE_FOCUSED, true);
+		if (w.focus < 0)
+			w.focus = static_cast<int32>(w.buttonObjects.size()) - 1;
+		if (w.focus >= 0)
+			be_atk::set_state(w.buttonObjects[w.focus], ATK_STATE_FOCUSED, true);
+	}
+	if (told.focus >= 0 && told.focus < static_cast<int32>(w.buttonObjects.size()) &&
+	    told.focus != w.focus) {
+		if (w.focus >= 0)
+			be_atk::set_state(w.buttonObjects[w.focus], ATK_STATE_FOCUSED, false);
+		w.focus = told.focus;
+		be_atk::set_state(w.buttonObjects[w.focus], ATK_STATE_FOCUSED, true);
 	}
 	if (told.gone) {
 		end_window(w);
@@ -447,6 +460,11 @@ public:
 	void activated() override
 	{
 		tell([](Told &told) { told.activations++; });
+	}
+
+	void focused(int32 button) override
+	{
+		tell([button](Told &told) { told.focus = button; });
 	}
 
 	bool clicked(int32 &index) override

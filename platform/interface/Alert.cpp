@@ -159,7 +159,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	void paint()
 	{
 		port->paint([this](be_standin::Surface &surface) {
-			be_standin::draw_alert(surface, *this, layout);
+			be_standin::draw_alert(surface, *this, layout, port->focusedButton());
 		});
 	}
 

@@ -22,6 +22,7 @@ const float kButtonPadding = 20;
 const rgb_color kStrip = {184, 184, 184, 255};
 const rgb_color kButtonFace = {232, 232, 232, 255};
 const rgb_color kButtonEdge = {96, 96, 96, 255};
+const rgb_color kNavigationBlue = {0, 0, 229, 255};
 
 BRect inset(BRect r, float by)
 {
@@ -132,7 +133,8 @@ be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const Alert
 	return layout;
 }
 
-void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout)
+void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout,
+                            int32 focus)
 {
 	surface.fillRect(BRect(0, 0, layout.width - 1, layout.height - 1), be_standin::kPanelGrey);
 	if (alert.type != B_EMPTY_ALERT)
@@ -154,9 +156,15 @@ void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const Aler
 		surface.fillRect(inset(r, 1), kButtonFace);
 		const float width = surface.stringWidth(alert.buttons[i].c_str());
 		const float left = r.left + (r.Width() + 1 - width) / 2;
-		surface.drawText(
-		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight),
-		    alert.buttons[i].c_str(), be_standin::kTextBlack, false);
+		const BRect line =
+		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight);
+		surface.drawText(line, alert.buttons[i].c_str(), be_standin::kTextBlack, false);
+		// The platform marks the button that the keyboard's focus is on with a line under its
+		// label in the navigation colour.
+		if (static_cast<int32>(i) == focus) {
+			const float under = std::min(line.top + surface.ascent() + 2, r.bottom - 2);
+			surface.fillRect(BRect(left, under, left + width - 1, under), kNavigationBlue);
+		}
 	}
 	draw_icon(surface, alert.type);
 }

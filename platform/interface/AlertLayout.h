@@ -25,7 +25,9 @@ struct AlertLayout {
 std::vector<std::string> wrap_text(TextMeasure &font, const std::string &text, float width);
 // Measured in font, before there is a window to draw on.
 AlertLayout lay_out_alert(TextMeasure &font, const AlertLook &alert);
-void draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout);
+// focus is the button that the keyboard's focus is on, marked as the platform marks it; -1: none.
+void draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout,
+                int32 focus = -1);
 
 } // namespace be_standin
 

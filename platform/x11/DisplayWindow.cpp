@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
@@ -71,6 +72,8 @@ struct be_standin::DisplayWindow::Private {
 	std::vector<::Window> buttons;
 	::Window pressed = 0;
 	int32 answer = -1;
+	// The button that the keyboard's focus is on: the default one, the last, at first.
+	int32 focus = -1;
 	// What a screen reader sees of the window, and what it was told last.
 	std::unique_ptr<AccessibleWindow> reader;
 	AccessibleViews told;
@@ -172,6 +175,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 			XStoreName(display, button, alert->labels[i].c_str());
 			p->buttons.push_back(button);
 		}
+		p->focus = static_cast<int32>(p->buttons.size()) - 1;
 		XWMHints *hints = XAllocWMHints();
 		if (hints != NULL) {
 			hints->flags = InputHint;
@@ -285,15 +289,10 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 					p->answer = static_cast<int32>(i);
 			p->pressed = 0;
 			break;
-		case KeyPress: {
-			// Return takes the default button, the last; with no button any key answers.
-			const KeySym key = XLookupKeysym(&event.xkey, 0);
-			if (p->buttons.empty())
-				p->answer = 0;
-			else if (key == XK_Return || key == XK_KP_Enter)
-				p->answer = static_cast<int32>(p->buttons.size() - 1);
+		case KeyPress:
+			if (pressKey(event.xkey))
+				exposed = true;
 			break;
-		}
 		default:
 			break;
 		}
@@ -301,6 +300,59 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 	width = kit_length(static_cast<float>(p->width)) - 1;
 	height = kit_length(static_cast<float>(p->height)) - 1;
 	return exposed;
+}
+
+bool be_standin::DisplayWindow::pressKey(const XKeyEvent &key)
+{
+	Private *p = fPrivate;
+	if (!p->alert)
+		return false;
+	const int32 count = static_cast<int32>(p->buttons.size());
+	// With no button any key answers.
+	if (count == 0) {
+		p->answer = 0;
+		return false;
+	}
+	// Return takes the default button, the last; Space the one the focus is on. Tab and Shift+Tab
+	// move the focus round the buttons, Left and Right along them.
+	const KeySym symbol = XLookupKeysym(const_cast<XKeyEvent *>(&key), 0);
+	const bool shifted = (key.state & ShiftMask) != 0;
+	int32 focus = p->focus;
+	switch (symbol) {
+	case XK_Return:
+	case XK_KP_Enter:
+		p->answer = count - 1;
+		return false;
+	case XK_space:
+	case XK_KP_Space:
+		p->answer = p->focus;
+		return false;
+	case XK_Tab:
+	case XK_ISO_Left_Tab:
+		focus = (focus + (shifted || symbol == XK_ISO_Left_Tab ? count - 1 : 1)) % count;
+		break;
+	case XK_Left:
+	case XK_KP_Left:
+		focus = std::max(0, focus - 1);
+		break;
+	case XK_Right:
+	case XK_KP_Right:
+		focus = std::min(count - 1, focus + 1);
+		break;
+	default:
+		return false;
+	}
+	if (focus == p->focus)
+		return false;
+	p->focus = focus;
+	if (p->reader)
+		p->reader->focused(focus);
+	return true;
+}
+
+int32 be_standin::DisplayWindow::focusedButton() const
+{
+	return fPrivate->focus;
 }
 
 void be_standin::DisplayWindow::apply(const WindowLook &look)

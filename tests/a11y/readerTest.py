@@ -517,6 +517,77 @@ class ReaderAnswersTheInstallPrompt(unittest.TestCase):
                                                      PRODUCT)))
 
 
+class Keyboard:
+    """Keys typed as a person types them, through XTest (libXtst through ctypes)."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                 ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("no X display " + display)
+
+    def type(self, *names):
+        for name in names:
+            code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+            for down in (1, 0):
+                self.xtest.XTestFakeKeyEvent(self.display, code, down, 0)
+            self.x.XSync(self.display, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+class KeyboardAnswersTheInstallPrompt(unittest.TestCase):
+    """The install prompt from the keyboard alone: Tab moves the focus to "Don't Touch Me !", which
+    a reader hears, and Space presses it: nothing is installed."""
+
+    def test_tab_and_space_choose_the_first_button(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        keyboard = Keyboard(SHARED["x"].name)
+        self.addCleanup(keyboard.close)
+        home = scratch(self)
+        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
+        image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(image.wait)
+        self.addCleanup(image.kill)
+        self.addCleanup(image.stderr.close)
+        pump = reader.pump
+
+        def prompt():
+            application = reader.application(PRODUCT)
+            return application is not None and reader.window(application, "alert")
+
+        alert = eventually(prompt, "the install prompt", pump=pump)
+        buttons = {b.name: b for b in Reader.walk(alert) if b.getRoleName() == "push button"}
+        first, default = buttons["Don't Touch Me !"], buttons["Install Myself !"]
+        eventually(lambda: "focused" in reader.states(default), "the default button's focus",
+                   pump=pump)
+        keyboard.type("Tab")
+        eventually(lambda: "focused" in reader.states(first), "the focus on the first button",
+                   pump=pump)
+        self.assertNotIn("focused", reader.states(default))
+        eventually(lambda: any(e[0] == "object:state-changed:focused" and e[4] == first
+                               for e in reader.heard), "the focus's move announced", pump=pump)
+        keyboard.type("space")
+        eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
+        self.assertEqual(image.returncode, 0, image.stderr.read())
+        self.assertFalse(os.path.exists(os.path.join(home, "config", "add-ons")))
+        self.assertTrue(os.path.exists(IMAGE))
+
+
 class ReaderMeasuresAtTheDesktopsScale(unittest.TestCase):
     """What a reader (and a magnifier following it) is told of where the status window and its
     views lie is what the X server shows: the server's pixels, at the desktop's scale."""

@@ -762,6 +762,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases
 	                         return std::string(info.param.name);
                          });
 
+struct KeysCase : cases::Named {
+	std::vector<const char *> buttons;
+	// Typed in order; a name with "+" after Shift_L is typed with Shift held.
+	std::vector<const char *> keys;
+	// The button the focus mark is under before the last key, and the answer.
+	int32 focused;
+	int32 expected;
+};
+
+class AlertKeys : public DisplayTest, public ::testing::WithParamInterface<KeysCase>
+{
+};
+
+bool navigationBlue(Pixel p)
+{
+	return p == Pixel{0, 0, 229};
+}
+
+// An alert answered from the keyboard alone: Tab and Shift+Tab move the focus round the buttons,
+// Left and Right along them, Space presses the focused one and Return the default one; the focus
+// mark, a line in the navigation colour, lies under the focused button's label only.
+TEST_P(AlertKeys, AnswerFromTheKeyboard)
+{
+	const KeysCase &c = GetParam();
+	startJournal();
+	std::future<int32> answer = std::async(std::launch::async, [&c] {
+		const char *labels[3] = {nullptr, nullptr, nullptr};
+		for (size_t i = 0; i < c.buttons.size(); i++)
+			labels[i] = c.buttons[i];
+		return (new BAlert("Keyboard Alert", "Asked from the keys?", labels[0], labels[1],
+		                   labels[2]))
+		    ->Go();
+	});
+	const ::Window alert = waitForWindow("Keyboard Alert");
+	ASSERT_NE(alert, 0u);
+	const BRect at = geometry(alert);
+	XTestFakeMotionEvent(fDisplay, -1, static_cast<int>(at.left + 20),
+	                     static_cast<int>(at.top + 20), 0);
+	auto marks = [&] {
+		std::vector<int> under;
+		Picture picture(fDisplay, alert);
+		for (const char *label : c.buttons) {
+			const BRect b = geometry(button(alert, label));
+			under.push_back(picture.ok()
+			                    ? picture.count(static_cast<int>(b.left - at.left),
+			                                    static_cast<int>(b.top - at.top),
+			                                    static_cast<int>(b.right - at.left),
+			                                    static_cast<int>(b.bottom - at.top), navigationBlue)
+			                    : 0);
+		}
+		return under;
+	};
+	auto markedOnly = [&](int32 index) {
+		const std::vector<int> under = marks();
+		for (size_t i = 0; i < under.size(); i++)
+			if ((under[i] > 5) != (static_cast<int32>(i) == index))
+				return false;
+		return true;
+	};
+	ASSERT_TRUE(eventually([&] { return markedOnly(static_cast<int32>(c.buttons.size()) - 1); }))
+	    << "the focus starts on the default button";
+	for (size_t k = 0; k < c.keys.size(); k++) {
+		const std::string key = c.keys[k];
+		if (k + 1 == c.keys.size()) {
+			EXPECT_TRUE(eventually([&] { return markedOnly(c.focused); }))
+			    << "the mark before " << key;
+		}
+		const bool shifted = key.rfind("Shift_L+", 0) == 0;
+		const KeySym symbol = XStringToKeysym(shifted ? key.substr(8).c_str() : key.c_str());
+		ASSERT_NE(symbol, static_cast<KeySym>(NoSymbol)) << key;
+		if (shifted)
+			press(XK_Shift_L, true);
+		press(symbol, true);
+		press(symbol, false);
+		if (shifted)
+			press(XK_Shift_L, false);
+	}
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), c.expected);
+	const std::vector<json::Value> alerts = events("alert");
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0]["source"].str(), "a person at the X display");
+}
+
+const KeysCase kKeysCases[] = {
+    {"TabWrapsToTheFirst", {"Alpha", "Bravo", "Charlie"}, {"Tab", "space"}, 0, 0},
+    {"TwoTabs", {"Alpha", "Bravo", "Charlie"}, {"Tab", "Tab", "space"}, 1, 1},
+    {"ShiftTabGoesBack", {"Alpha", "Bravo", "Charlie"}, {"Shift_L+Tab", "space"}, 1, 1},
+    {"LeftStopsAtTheFirst", {"Alpha", "Bravo", "Charlie"}, {"Left", "Left", "Left", "space"}, 0, 0},
+    {"RightStopsAtTheLast",
+     {"Alpha", "Bravo", "Charlie"},
+     {"Left", "Right", "Right", "space"},
+     2,
+     2},
+    {"SpaceTakesTheDefaultAtFirst", {"Alpha", "Bravo"}, {"space"}, 1, 1},
+    {"ReturnTakesTheDefaultWhereverTheFocus",
+     {"Alpha", "Bravo", "Charlie"},
+     {"Tab", "Return"},
+     0,
+     2},
+    {"OneButtonKeepsItsFocus", {"OK"}, {"Tab", "Left", "space"}, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlertKeys, ::testing::ValuesIn(kKeysCases), cases::CaseName());
+
 // Another client kills the window's connection: Xlib meets the I/O error inside a call that holds
 // the connection's lock and releases that lock before the kit learns of it; the kit then takes
 // the window off the display without any lock being released twice.
