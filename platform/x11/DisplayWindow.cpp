@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <deque>
 #include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
@@ -74,6 +75,13 @@ struct be_standin::DisplayWindow::Private {
 	int32 answer = -1;
 	// The button that the keyboard's focus is on: the default one, the last, at first.
 	int32 focus = -1;
+	// An alert's keys handed to a reader's key listeners, in order, until their verdict comes.
+	struct Waiting {
+		uint64 number;
+		XKeyEvent key;
+		bigtime_t since;
+	};
+	std::deque<Waiting> waiting;
 	// What a screen reader sees of the window, and what it was told last.
 	std::unique_ptr<AccessibleWindow> reader;
 	AccessibleViews told;
@@ -143,7 +151,9 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	p->height = span(look.frame.top, look.frame.bottom);
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixmap = None; // the whole window is drawn each time: no flicker
-	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0);
+	// An alert takes keys, and every window hands them to a reader's key listeners.
+	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0) |
+	                        (p->reader ? KeyPressMask | KeyReleaseMask : 0);
 	p->window = XCreateWindow(display, RootWindow(display, screen), device_start(look.frame.left),
 	                          device_start(look.frame.top), static_cast<unsigned>(p->width),
 	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
@@ -290,16 +300,82 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 			p->pressed = 0;
 			break;
 		case KeyPress:
-			if (pressKey(event.xkey))
+		case KeyRelease:
+			if (p->reader)
+				handOver(event.xkey);
+			else if (event.type == KeyPress && pressKey(event.xkey))
 				exposed = true;
 			break;
 		default:
 			break;
 		}
 	}
+	if (settleKeys())
+		exposed = true;
 	width = kit_length(static_cast<float>(p->width)) - 1;
 	height = kit_length(static_cast<float>(p->height)) - 1;
 	return exposed;
+}
+
+namespace
+{
+
+// A reader's key listeners that have not said within this long whether they take a key leave it
+// to the alert: a reader that stops answering never takes the keyboard from the person.
+const bigtime_t kVerdictWithin = 500000;
+
+} // namespace
+
+void be_standin::DisplayWindow::handOver(XKeyEvent &key)
+{
+	Private *p = fPrivate;
+	AccessibleKey told;
+	told.press = key.type == KeyPress;
+	told.state = key.state;
+	told.code = static_cast<uint16>(key.keycode);
+	told.time = static_cast<uint32>(key.time);
+	char text[16] = {};
+	KeySym symbol = NoSymbol;
+	const int length = XLookupString(&key, text, sizeof text - 1, &symbol, NULL);
+	told.symbol = static_cast<uint32>(symbol);
+	// What it types when that shows, else the symbol's name, as a toolkit tells it.
+	const unsigned char first = static_cast<unsigned char>(text[0]);
+	if (length > 0 && (first > ' ' || first >= 0x80) && first != 0x7f) {
+		told.text.assign(text, static_cast<size_t>(length));
+	} else if (const char *name = XKeysymToString(symbol)) {
+		told.text = name;
+	}
+	const uint64 number = p->reader->key(told);
+	// Only an alert does anything with a key.
+	if (p->alert)
+		p->waiting.push_back(Private::Waiting{number, key, system_time()});
+}
+
+bool be_standin::DisplayWindow::settleKeys()
+{
+	Private *p = fPrivate;
+	bool drawn = false;
+	if (!p->reader)
+		return false;
+	uint64 number = 0;
+	bool taken = false;
+	while (p->reader->keyTaken(number, taken)) {
+		// A verdict for a key already left to the alert comes too late, and is dropped.
+		if (p->waiting.empty() || p->waiting.front().number != number)
+			continue;
+		const XKeyEvent key = p->waiting.front().key;
+		p->waiting.pop_front();
+		if (!taken && key.type == KeyPress && pressKey(key))
+			drawn = true;
+	}
+	const bigtime_t now = system_time();
+	while (!p->waiting.empty() && now - p->waiting.front().since > kVerdictWithin) {
+		const XKeyEvent key = p->waiting.front().key;
+		p->waiting.pop_front();
+		if (key.type == KeyPress && pressKey(key))
+			drawn = true;
+	}
+	return drawn;
 }
 
 bool be_standin::DisplayWindow::pressKey(const XKeyEvent &key)
@@ -499,7 +575,13 @@ int be_standin::DisplayWindow::descriptor() const
 
 bool be_standin::DisplayWindow::pending() const
 {
-	return !gone() && XEventsQueued(fPrivate->connection.get(), QueuedAlready) > 0;
+	Private *p = fPrivate;
+	if (gone())
+		return false;
+	// A key whose verdict is late is left to the alert at the next look.
+	if (!p->waiting.empty() && system_time() - p->waiting.front().since > kVerdictWithin)
+		return true;
+	return XEventsQueued(p->connection.get(), QueuedAlready) > 0;
 }
 
 ::Window be_standin::DisplayWindow::handle() const

@@ -51,6 +51,10 @@ private:
 	bool writable();
 	// An alert's key: an answer, or the focus moved (true: drawn again).
 	bool pressKey(const XKeyEvent &key);
+	// Hands a key to a reader's key listeners; an alert's waits for their verdict.
+	void handOver(XKeyEvent &key);
+	// The alert's keys whose verdict came, or is late, in order (true: drawn again).
+	bool settleKeys();
 
 	struct Private;
 	explicit DisplayWindow(Private *p);

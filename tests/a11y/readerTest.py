@@ -517,6 +517,63 @@ class ReaderAnswersTheInstallPrompt(unittest.TestCase):
                                                      PRODUCT)))
 
 
+class ReaderHearsTheFirstWindow(unittest.TestCase):
+    """The first window of a fresh run, the status window of a run or the install prompt of the
+    image started by itself, is announced as it shows, its activation sent once the reader can
+    hear it, in every run."""
+
+    RUNS = 20
+
+    def test_the_first_window_is_heard_in_every_fresh_run(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        # A reader listens to more than the test reads; a listener registered as the run starts
+        # changes what the registry tells the bridge meanwhile.
+        reader.pyatspi.Registry.registerEventListener(reader.hear, "object:children-changed")
+        self.addCleanup(reader.pyatspi.Registry.deregisterEventListener, reader.hear,
+                        "object:children-changed")
+        pump = reader.pump
+        unheard = []
+
+        def heard(role, name):
+            return any(e[0] == "window:activate" and e[1] == role and e[2] == name
+                       for e in reader.heard)
+
+        for number in range(self.RUNS):
+            reader.heard.clear()
+            if number % 2 == 0:
+                run = Run(scratch(self), ["a"], SHARED["session"].env, SHARED["x"].name)
+                self.addCleanup(run.end)
+                eventually(lambda: run.starts() == 1, "the entry", pump=pump)
+                role, name = "frame", PRODUCT + " Status"
+            else:
+                env = dict(SHARED["session"].env, HOME=scratch(self), DISPLAY=SHARED["x"].name)
+                image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(image.wait)
+                self.addCleanup(image.kill)
+                role, name = "alert", PRODUCT
+            try:
+                eventually(lambda: heard(role, name), "the first window's activation",
+                           deadline=5, pump=pump)
+            except AssertionError:
+                unheard.append((number, name))
+            if number % 2 == 0:
+                run.release(1, "ok", pump)
+                self.assertEqual(run.wait(pump), 0, run.said())
+                run.end()
+            else:
+                def prompt():
+                    application = reader.application(PRODUCT)
+                    return application is not None and reader.window(application, "alert")
+
+                alert = eventually(prompt, "the install prompt", pump=pump)
+                first = [b for b in Reader.walk(alert) if b.name == "Don't Touch Me !"][0]
+                self.assertTrue(first.queryAction().doAction(0))
+                eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
+        self.assertEqual(unheard, [], "runs whose first window was not heard, of %d" % self.RUNS)
+
+
 class Keyboard:
     """Keys typed as a person types them, through XTest (libXtst through ctypes)."""
 
@@ -586,6 +643,65 @@ class KeyboardAnswersTheInstallPrompt(unittest.TestCase):
         self.assertEqual(image.returncode, 0, image.stderr.read())
         self.assertFalse(os.path.exists(os.path.join(home, "config", "add-ons")))
         self.assertTrue(os.path.exists(IMAGE))
+
+
+class ReaderHearsTheKeys(unittest.TestCase):
+    """A reader's keystroke listener, registered through pyatspi's registry, hears every key typed
+    into our windows, and a key it takes (its own command) is not the window's."""
+
+    def test_a_keystroke_listener_hears_the_keys_and_keeps_what_it_takes(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        keys = []
+
+        def listen(event):
+            keys.append((event.type, event.id, event.event_string))
+            # Return is the reader's own: the prompt never sees it.
+            return event.event_string == "Return"
+
+        pyatspi = reader.pyatspi
+        pyatspi.Registry.registerKeystrokeListener(listen, mask=pyatspi.allModifiers())
+        self.addCleanup(pyatspi.Registry.deregisterKeystrokeListener, listen,
+                        mask=pyatspi.allModifiers())
+        keyboard = Keyboard(SHARED["x"].name)
+        self.addCleanup(keyboard.close)
+        home = scratch(self)
+        # A copy, which "Install Myself !" would move instead of the build's image.
+        image_copy = os.path.join(home, PRODUCT)
+        shutil.copy2(IMAGE, image_copy)
+        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
+        image = subprocess.Popen([image_copy], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(image.wait)
+        self.addCleanup(image.kill)
+        self.addCleanup(image.stderr.close)
+        pump = reader.pump
+
+        def prompt():
+            application = reader.application(PRODUCT)
+            return application is not None and reader.window(application, "alert")
+
+        alert = eventually(prompt, "the install prompt", pump=pump)
+        default = [b for b in Reader.walk(alert) if b.name == "Install Myself !"][0]
+        eventually(lambda: "focused" in reader.states(default), "the default button's focus",
+                   pump=pump)
+        pressed, released = pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT
+        keyboard.type("a")
+        eventually(lambda: (pressed, 0x61, "a") in keys and (released, 0x61, "a") in keys,
+                   "the key a pressed and released", pump=pump)
+        keyboard.type("Return")
+        eventually(lambda: (released, 0xff0d, "Return") in keys, "Return", pump=pump)
+        self.assertIn((pressed, 0xff0d, "Return"), keys)
+        end = time.monotonic() + 0.5
+        while time.monotonic() < end:
+            pump()
+            time.sleep(0.02)
+        self.assertIsNone(image.poll(), "the prompt took the Return that the reader kept")
+        keyboard.type("Tab", "space")
+        eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
+        self.assertEqual(image.returncode, 0, image.stderr.read())
+        self.assertTrue(os.path.exists(image_copy), "installed")
+        self.assertIn((pressed, 0xff09, "Tab"), keys)
 
 
 class ReaderMeasuresAtTheDesktopsScale(unittest.TestCase):
