@@ -180,21 +180,25 @@ Display *open_in_time()
 
 } // namespace
 
-std::timed_mutex &be_standin::connecting_lock()
+namespace
 {
-	static std::timed_mutex *instance = new std::timed_mutex;
+
+std::mutex &connecting_lock()
+{
+	static std::mutex *instance = new std::mutex;
 	return *instance;
 }
 
+} // namespace
+
 be_standin::ConnectingTurn::ConnectingTurn()
-    : fHeld(connecting_lock().try_lock_for(std::chrono::milliseconds(kTurnWithin)))
 {
+	connecting_lock().lock();
 }
 
 be_standin::ConnectingTurn::~ConnectingTurn()
 {
-	if (fHeld)
-		connecting_lock().unlock();
+	connecting_lock().unlock();
 }
 
 std::mutex &be_standin::xft_lock()

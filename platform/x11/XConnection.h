@@ -34,12 +34,7 @@ bool resource_refused(Display *display, XID resource);
 
 // libXau, which every connection reads the authorisation file through, keeps the file's name in
 // one buffer for the whole process: the module and the accessibility bridge open their
-// connections one at a time, each in a turn of this lock. A turn held longer than kTurnWithin is
-// taken to be waiting on its server, long past the file, and the next goes on without it: a
-// stopped server or accessibility bus never holds up the windows' connections for longer.
-const int kTurnWithin = 2000; // milliseconds
-std::timed_mutex &connecting_lock();
-
+// connections one at a time, each in a turn of this lock.
 class ConnectingTurn
 {
 public:
@@ -47,9 +42,6 @@ public:
 	~ConnectingTurn();
 	ConnectingTurn(const ConnectingTurn &) = delete;
 	ConnectingTurn &operator=(const ConnectingTurn &) = delete;
-
-private:
-	bool fHeld;
 };
 
 // Xft keeps what it knows of every connection in one list for the whole process, which it
