@@ -111,7 +111,12 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			return;
 		}
 		be_standin::DisplayBackend &display = be_standin::display_backend();
-		layout = be_standin::lay_out_alert(display, *this);
+		int32 screenWidth = 0;
+		int32 screenHeight = 0;
+		if (!display.screenSize(screenWidth, screenHeight))
+			screenWidth = screenHeight = 0;
+		layout = be_standin::lay_out_alert(display, *this, static_cast<float>(screenWidth),
+		                                   static_cast<float>(screenHeight));
 		port.reset(display.openAlert(look_on(display), *this, layout, choice));
 		if (!port) {
 			finish(p);

@@ -93,8 +93,37 @@ std::vector<std::string> be_standin::wrap_text(TextMeasure &font, const std::str
 	return lines;
 }
 
-be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const AlertLook &alert)
+namespace
 {
+
+be_standin::AlertLayout lay_out(be_standin::TextMeasure &font, const be_standin::AlertLook &alert,
+                                float atLeast, size_t mostLines);
+
+} // namespace
+
+be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const AlertLook &alert,
+                                                  float screenWidth, float screenHeight)
+{
+	AlertLayout layout = lay_out(font, alert, 0, 0);
+	if (screenHeight <= 0 || layout.height <= screenHeight)
+		return layout;
+	if (screenWidth > layout.width)
+		layout = lay_out(font, alert, screenWidth, 0);
+	if (layout.height <= screenHeight)
+		return layout;
+	const float room = screenHeight - (layout.height - font.lineHeight() * layout.lines.size());
+	const size_t fitting = room > 0 ? static_cast<size_t>(room / font.lineHeight()) : 0;
+	return lay_out(font, alert, layout.width, std::max<size_t>(1, fitting));
+}
+
+namespace
+{
+
+// At least atLeast wide; with mostLines, the text's lines past them give way to "…".
+be_standin::AlertLayout lay_out(be_standin::TextMeasure &font, const be_standin::AlertLook &alert,
+                                float atLeast, size_t mostLines)
+{
+	using namespace be_standin;
 	AlertLayout layout;
 	layout.width = kWidth;
 	layout.textLeft = kTextLeft;
@@ -116,8 +145,12 @@ be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const Alert
 		total += width;
 	}
 	total += kButtonGap * (widths.size() > 1 ? widths.size() - 1 : 0);
-	layout.width = std::max(kWidth, layout.textLeft + total + kMargin);
+	layout.width = std::max({kWidth, layout.textLeft + total + kMargin, atLeast});
 	layout.lines = wrap_text(font, alert.text, layout.width - layout.textLeft - kMargin);
+	if (mostLines > 0 && layout.lines.size() > mostLines) {
+		layout.lines.resize(mostLines);
+		layout.lines.back() = "\u2026";
+	}
 	const float lineHeight = font.lineHeight();
 	const float textBottom = kMargin + lineHeight * std::max<size_t>(1, layout.lines.size());
 	const float buttonTop = std::max(textBottom + kMargin, 44.0f);
@@ -132,6 +165,8 @@ be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const Alert
 	}
 	return layout;
 }
+
+} // namespace
 
 void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout,
                             int32 focus)
