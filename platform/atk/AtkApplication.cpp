@@ -677,6 +677,40 @@ private:
 
 } // namespace
 
+namespace
+{
+
+// The bridge's thread's end, which the end of the process waits for.
+struct Ending {
+	std::mutex lock;
+	std::condition_variable ended;
+	bool done = false;
+	GMainLoop *main = NULL;
+};
+
+Ending &ending()
+{
+	static Ending *instance = new Ending;
+	return *instance;
+}
+
+// At the end of the process: the windows' last changes (the status window's end) reach the bus,
+// and the bridge's thread stops before the bridge frees what that thread uses; a bridge too slow
+// to take them is waited for no longer than this.
+const std::chrono::milliseconds kEndWithin(500);
+
+void end_bridge()
+{
+	Ending &e = ending();
+	loop().drain(kEndWithin);
+	std::unique_lock<std::mutex> guard(e.lock);
+	GMainLoop *main = e.main;
+	loop().post([main] { g_main_loop_quit(main); });
+	e.ended.wait_for(guard, kEndWithin, [&] { return e.done; });
+}
+
+} // namespace
+
 extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name,
                                                           void (*inTurn)(void (*connect)()))
 {
@@ -694,13 +728,21 @@ extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name,
 		pthread_sigmask(SIG_SETMASK, &all, &was);
 		std::thread([named, inTurn] {
 			start_bridge(named, inTurn);
+			Ending &e = ending();
 			GMainLoop *main = g_main_loop_new(NULL, FALSE);
+			{
+				std::lock_guard<std::mutex> guard(e.lock);
+				e.main = main;
+			}
+			// The bridge frees what it holds at the end of the process, in a handler of its own
+			// that it registered as it started: this one, registered after it, runs before it.
+			atexit(end_bridge);
 			g_main_loop_run(main);
+			std::lock_guard<std::mutex> guard(e.lock);
+			e.done = true;
+			e.ended.notify_all();
 		}).detach();
 		pthread_sigmask(SIG_SETMASK, &was, NULL);
-		// The windows' last changes (the status window's end) reach the bus before the process
-		// ends, unless the bridge is too slow to take them.
-		atexit([] { loop().drain(std::chrono::milliseconds(500)); });
 	});
 	return application;
 }
