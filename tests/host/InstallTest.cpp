@@ -1634,7 +1634,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
 	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6",
-	                           "libatk1.0-0", "libatk-bridge2.0-0"})
+	                           "libatk1.0-0", "libatk-bridge2.0-0", "libexpat1"})
 		EXPECT_NE(depends.out.find(wanted), std::string::npos) << wanted << " in " << depends.out;
 
 	// Every file and folder it lays out is one dpkg lists for it, and all lie under /usr.
