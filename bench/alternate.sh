@@ -63,22 +63,24 @@ bench_alternate() {
 
 # bench_files FOLDER COUNT: COUNT files of 300 bytes in a new FOLDER, their names in bench_names.
 bench_files() {
-	local i name line
+	local i name line text
 	mkdir -p "$1"
 	bench_names=()
 	for ((i = 0; i < $2; i++)); do
 		printf -v name 'entry-%05d' "$i"
 		# Text, as the small files of a desktop are: 25 lines of 12 bytes.
 		printf -v line '%-11s\n' "$name"
-		printf '%s' "$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line$line" >"$1/$name"
+		text=$line$line$line$line$line
+		printf '%s' "$text$text$text$text$text" >"$1/$name"
 		bench_names+=("$name")
 	done
 }
 
 # bench_command IMAGE FOLDER NAME: the command line that the add-on IMAGE runs for the entry NAME
 # of FOLDER (a folder of its own, as the run leaves its archive there), read from the shell's
-# arguments as the host starts it (strace), into bench_shell; the arguments of the first program
-# that the shell starts, the archiver, go into bench_archiver, one a line. Both come from the
+# arguments as the host starts it (strace), into bench_shell; the shell itself and its options
+# before the command go into bench_shell_path and bench_shell_options, the arguments of the first
+# program that the shell starts, the archiver, into bench_archiver, one a line. All come from the
 # build under test, so that a baseline runs the very command the add-on runs.
 bench_command() {
 	local log
@@ -89,10 +91,12 @@ bench_command() {
 		"$host" --display none "$1" "$2" "$3" >/dev/null 2>&1 || true
 	bench_shell=
 	bench_archiver=
-	local line rest argument
+	local line path rest argument
 	local -a arguments
 	while IFS= read -r line; do
 		[[ $line == *'execve("'* ]] || continue
+		path=${line#*execve(\"}
+		path=$(printf '%b' "${path%%\"*}")
 		rest=${line#*\[}
 		rest=${rest%%\]*}
 		arguments=()
@@ -104,6 +108,8 @@ bench_command() {
 		done
 		if [ -z "$bench_shell" ] && [ "${arguments[1]:-}" = -c ]; then
 			bench_shell=${arguments[${#arguments[@]} - 1]}
+			bench_shell_path=$path
+			bench_shell_options=${arguments[*]:1:${#arguments[@]}-2}
 		elif [ -n "$bench_shell" ] && [ -z "$bench_archiver" ]; then
 			bench_archiver=$(printf '%s\n' "${arguments[@]}")
 		fi
@@ -113,7 +119,8 @@ bench_command() {
 }
 
 # bench_entry_loop SUFFIX: from the add-on's command (bench_shell, read for the entry
-# bench_sample), sets bench_loop to a dash script that runs it through sh -c for each entry given
+# bench_sample), sets bench_loop to a dash script that runs it as the host does (bench_shell_path
+# with bench_shell_options, /bin/sh -c --) for each entry given
 # as an argument after the command's two parts around the sample's name (bench_prefix,
 # bench_suffix), with the entry's name in the sample's place, its archive NAME.SUFFIX made afresh
 # (set -C: never over an existing file) as the command's standard output, or on the descriptor
@@ -131,5 +138,7 @@ bench_entry_loop() {
 		{ echo "bench: the command does not name the entry $bench_sample: $bench_fixed" >&2; exit 1; }
 	bench_prefix=${bench_fixed%%"$bench_sample"*}
 	bench_suffix=${bench_fixed#*"$bench_sample"}
-	bench_loop='p=$1 s=$2; shift 2; set -C; for n do sh -c "$p$n$s" '"$bench_redirect"'"$n'"$suffix"'"; done'
+	local shell="$bench_shell_path $bench_shell_options"
+	bench_loop='p=$1 s=$2; shift 2; set -C; for n do '"$shell"' "$p$n$s" '"$bench_redirect"'"$n'
+	bench_loop+="$suffix"'"; done'
 }

@@ -32,7 +32,8 @@ for addOnName in Packlet Crushlet; do
 	loops[$addOnName]=$bench_loop
 	prefixes[$addOnName]=$bench_prefix
 	suffixes[$addOnName]=$bench_suffix
-	echo "$addOnName's command for the entry $bench_sample (A runs it through sh -c in a dash loop):"
+	echo "$addOnName's command for $bench_sample, which A runs with" \
+		"$bench_shell_path $bench_shell_options in a dash loop:"
 	printf '%s\n' "$bench_shell" | sed 's/^/  | /'
 done
 

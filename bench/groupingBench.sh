@@ -35,5 +35,6 @@ for size in "${sizes[@]}"; do
 	end=$(date +%s.%N)
 	awk -v n="$size" -v s="$start" -v e="$end" \
 		-v load="$(bench_load)" \
-		'BEGIN { printf "%6d folders: %6.2f s, %5.1f us a folder  (%s)\n", n, e - s, (e - s) * 1e6 / n, load }'
+		'BEGIN { printf "%6d folders: %6.2f s, %5.1f us a folder  (%s)\n", n, e - s,
+			(e - s) * 1e6 / n, load }'
 done

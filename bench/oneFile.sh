@@ -35,7 +35,7 @@ for ((i = 0; i < files; i++)); do
 	folders="$folders $i"
 done
 cd "$scratch"
-echo "the add-on's command:"
+echo "the add-on's command, which $bench_shell_path $bench_shell_options runs:"
 printf '%s\n' "$bench_shell" | sed 's/^/  | /'
 echo "the bare archiver: ${archiver[*]}"
 
@@ -54,8 +54,8 @@ oneRun() {
 		"$host" "$image"
 }
 shellCommand() {
-	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && sh -c "$1" '"$bench_redirect$archive"'; cd ..; done' \
-		sh "$bench_fixed"
+	local run="$bench_shell_path $bench_shell_options \"\$1\" $bench_redirect$archive"
+	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && '"$run"'; cd ..; done' sh "$bench_fixed"
 }
 bareArchiver() {
 	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && "$@" >'"$archive"'; cd ..; done' sh \
@@ -94,12 +94,12 @@ awk -v files="$files" -v rounds="$rounds" -v load="$(bench_load)" \
 	row("add-on", "the add-on loaded, called with nothing", addOn - runtime, addOn)
 	row("run", "the file archived", run - addOn, run)
 	printf "  the run against what its parts take alone:\n"
-	row("command", "sh -c the command of the add-on", command, command)
+	row("command", "the shell running the command of the add-on", command, command)
 	row("archiver", "the bare archiver", archiver, archiver)
 	row("host", "the run beyond its command", run - command, run - command)
-	printf "  the run / the bare archiver %.3f, / sh -c the command %.3f\n", run / archiver,
-		run / command
+	printf "  the run / the bare archiver %.3f, / the shell running the command %.3f\n",
+		run / archiver, run / command
 }
 function row(name, what, share, total) {
-	printf "  %-9s %-41s %8.1f us  (%8.1f us in all)\n", name, what, share / files, total / files
+	printf "  %-9s %-44s %8.1f us  (%8.1f us in all)\n", name, what, share / files, total / files
 }'

@@ -31,9 +31,9 @@ for ((i = 0; i < files; i++)); do
 done
 cd "$scratch"
 {
-	echo "the add-on's command, which sh -c runs (A of the second comparison):"
+	echo "the add-on's command, which $bench_shell_path $bench_shell_options runs (A of the second):"
 	printf '%s\n' "$bench_shell" | sed 's/^/  | /'
-	echo "the bare archiver (A of the first), its standard output the archive: ${archiver[*]}"
+	echo "the bare archiver (A of the first), its output the archive: ${archiver[*]}"
 }
 
 archive=$bench_sample.zip
@@ -43,8 +43,8 @@ bare() {
 		"${archiver[@]}"
 }
 shell() {
-	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && sh -c "$1" '"$bench_redirect$archive"'; cd ..; done' \
-		sh "$bench_fixed"
+	local run="$bench_shell_path $bench_shell_options \"\$1\" $bench_redirect$archive"
+	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && '"$run"'; cd ..; done' sh "$bench_fixed"
 }
 packlet() {
 	sh -c 'for d in '"$folders"'; do "$1" --display none "$2" "$d" '"$bench_sample"'; done' sh \
@@ -53,5 +53,5 @@ packlet() {
 
 bench_alternate "one small file: A the bare archiver, B the host" "$rounds" clean bare packlet \
 	"$files" "$files"
-bench_alternate "one small file: A sh -c the add-on's command, B the host" "$rounds" clean shell \
-	packlet "$files" "$files"
+bench_alternate "one small file: A the shell running the add-on's command, B the host" "$rounds" \
+	clean shell packlet "$files" "$files"

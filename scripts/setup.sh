@@ -7,19 +7,20 @@
 # the idle window's benchmark counts system calls with strace. Screen readers read the windows
 # through ATK and its AT-SPI bridge (found with pkg-config; libdbus asks the session whether one
 # may); their test reads them with pyatspi on a session bus of its own (dbus, at-spi2-core's bus
-# launcher and registry) and names a bus on a root window with xprop.
+# launcher and registry) and names a bus on a root window with xprop. The archivers' commands are
+# tried under every shell that Debian offers as /bin/sh.
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
 	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox
 	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace groff-base man-db
 	pkg-config libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev dbus at-spi2-core
-	python3-pyatspi gir1.2-atspi-2.0 x11-utils)
+	python3-pyatspi gir1.2-atspi-2.0 x11-utils busybox mksh posh yash zsh ksh93u+m)
 
 be_missing_packages() {
 	local missing=()
 	local tool
 	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb openbox \
 		dpkg-shlibdeps lintian patchelf strace groff lexgrog pkg-config dbus-daemon dbus-send \
-		xprop; do
+		xprop busybox mksh posh yash zsh ksh93; do
 		if ! command -v "$tool" >/dev/null 2>&1; then
 			missing+=("$tool")
 		fi

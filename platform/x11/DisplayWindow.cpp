@@ -16,6 +16,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <deque>
 #include <linux/sockios.h>
 #include <memory>
@@ -224,184 +225,117 @@ be_standin::DisplayWindow::~DisplayWindow()
 	delete p;
 }
 
-bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &height,
-                                           bool &closeAsked)
+namespace be_standin
 {
-	Private *p = fPrivate;
-	Display *display = p->connection.get();
-	bool exposed = false;
-	if (gone())
-		return false;
-	// Reading only: a flush could wait on a server that does not read.
-	while (XEventsQueued(display, QueuedAfterReading) > 0) {
-		XEvent event;
-		XNextEvent(display, &event);
-		// Any client may send a window a key or a click with XSendEvent; only the server's own,
-		// which come from a person's keyboard and pointer (or from XTest), answer an alert.
-		// The window manager's messages are sent so by nature, and stay heeded.
-		if (is_synthetic_input(event))
-			continue;
-		switch (event.type) {
-		case Expose:
-			exposed = true;
-			break;
-		case MapNotify:
-			// An alert takes the focus, even from a window brought to the front just before.
-			if (p->alert && event.xmap.window == p->window)
-				XSetInputFocus(display, p->window, RevertToParent, CurrentTime);
-			break;
-		case ConfigureNotify:
-			// Only the window manager's own notice holds the place on the screen: the server's
-			// is relative to the frame a window manager put the window in.
-			if (event.xconfigure.window == p->window && event.xconfigure.send_event && p->reader) {
-				const XConfigureEvent &c = event.xconfigure;
-				const BRect placed(static_cast<float>(c.x), static_cast<float>(c.y),
-				                   static_cast<float>(c.x + c.width - 1),
-				                   static_cast<float>(c.y + c.height - 1));
-				if (placed != p->onScreen) {
-					p->onScreen = placed;
-					p->reader->moved(placed);
-				}
-			}
-			if (event.xconfigure.window == p->window &&
-			    (event.xconfigure.width != p->width || event.xconfigure.height != p->height)) {
-				p->width = event.xconfigure.width;
-				p->height = event.xconfigure.height;
-				resized = true;
-				exposed = true;
-			}
-			break;
-		case ClientMessage:
-			// A window that the kit may not close is closed from the desktop to end the run: the
-			// close button, Alt+F4 and the like ask for the stop that Ctrl-C asks for. An alert
-			// offers no close, and one asked for anyway changes nothing.
-			if (!is_close_request(display, event))
-				break;
-			if ((p->applied.flags & B_NOT_CLOSABLE) == 0)
-				closeAsked = true;
-			else if (!p->alert && stop_signal() == 0) {
-				tell("the window \"" + printable_text(p->applied.title.c_str()) +
-				     "\" was closed: the run stops");
-				request_stop(SIGINT);
-			}
-			break;
-		case DestroyNotify:
-			if (event.xdestroywindow.window == p->window)
-				p->destroyed = true;
-			break;
-		case ButtonPress:
-			p->pressed = event.xbutton.window;
-			break;
-		case ButtonRelease:
-			// A click is a press and a release on the same button.
-			for (size_t i = 0; i < p->buttons.size(); i++)
-				if (p->buttons[i] == event.xbutton.window && p->buttons[i] == p->pressed)
-					p->answer = static_cast<int32>(i);
-			p->pressed = 0;
-			break;
-		case KeyPress:
-		case KeyRelease:
-			if (p->reader)
-				handOver(event.xkey);
-			else if (event.type == KeyPress && pressKey(event.xkey))
-				exposed = true;
-			break;
-		default:
-			break;
-		}
-	}
-	if (settleKeys())
-		exposed = true;
-	width = kit_length(static_cast<float>(p->width)) - 1;
-	height = kit_length(static_cast<float>(p->height)) - 1;
-	return exposed;
-}
-
 namespace
 {
+
+typedef DisplayWindow::Private WindowState;
+
+// One handler per kind of event the window heeds, as the table below holds them.
+typedef void (*EventHandler)(WindowState &p, Display *display, const XEvent &event,
+                             WindowEvents &events);
+
+void exposed(WindowState &, Display *, const XEvent &, WindowEvents &events)
+{
+	events.exposed = true;
+}
+
+void mapped(WindowState &p, Display *display, const XEvent &event, WindowEvents &)
+{
+	// An alert takes the focus, even from a window brought to the front just before.
+	if (p.alert && event.xmap.window == p.window)
+		XSetInputFocus(display, p.window, RevertToParent, CurrentTime);
+}
+
+void configured(WindowState &p, Display *, const XEvent &event, WindowEvents &events)
+{
+	// Only the window manager's own notice holds the place on the screen: the server's is
+	// relative to the frame a window manager put the window in.
+	if (event.xconfigure.window == p.window && event.xconfigure.send_event && p.reader) {
+		const XConfigureEvent &c = event.xconfigure;
+		const BRect placed(static_cast<float>(c.x), static_cast<float>(c.y),
+		                   static_cast<float>(c.x + c.width - 1),
+		                   static_cast<float>(c.y + c.height - 1));
+		if (placed != p.onScreen) {
+			p.onScreen = placed;
+			p.reader->moved(placed);
+		}
+	}
+	if (event.xconfigure.window == p.window &&
+	    (event.xconfigure.width != p.width || event.xconfigure.height != p.height)) {
+		p.width = event.xconfigure.width;
+		p.height = event.xconfigure.height;
+		events.resized = true;
+		events.exposed = true;
+	}
+}
+
+void messaged(WindowState &p, Display *display, const XEvent &event, WindowEvents &events)
+{
+	// A window that the kit may not close is closed from the desktop to end the run: the close
+	// button, Alt+F4 and the like ask for the stop that Ctrl-C asks for. An alert offers no
+	// close, and one asked for anyway changes nothing.
+	if (!is_close_request(display, event))
+		return;
+	if ((p.applied.flags & B_NOT_CLOSABLE) == 0)
+		events.closeAsked = true;
+	else if (!p.alert && stop_signal() == 0) {
+		tell("the window \"" + printable_text(p.applied.title.c_str()) +
+		     "\" was closed: the run stops");
+		request_stop(SIGINT);
+	}
+}
+
+void destroyed(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	if (event.xdestroywindow.window == p.window)
+		p.destroyed = true;
+}
+
+void pressed(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	p.pressed = event.xbutton.window;
+}
+
+void released(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	// A click is a press and a release on the same button.
+	for (size_t i = 0; i < p.buttons.size(); i++)
+		if (p.buttons[i] == event.xbutton.window && p.buttons[i] == p.pressed)
+			p.answer = static_cast<int32>(i);
+	p.pressed = 0;
+}
 
 // A reader's key listeners that have not said within this long whether they take a key leave it
 // to the alert: a reader that stops answering never takes the keyboard from the person.
 const bigtime_t kVerdictWithin = 500000;
 
-} // namespace
-
-void be_standin::DisplayWindow::handOver(XKeyEvent &key)
+// An alert's key: an answer, or the focus moved (true: drawn again).
+bool press_key(WindowState &p, const XKeyEvent &key)
 {
-	Private *p = fPrivate;
-	AccessibleKey told;
-	told.press = key.type == KeyPress;
-	told.state = key.state;
-	told.code = static_cast<uint16>(key.keycode);
-	told.time = static_cast<uint32>(key.time);
-	char text[16] = {};
-	KeySym symbol = NoSymbol;
-	const int length = XLookupString(&key, text, sizeof text - 1, &symbol, NULL);
-	told.symbol = static_cast<uint32>(symbol);
-	// What it types when that shows, else the symbol's name, as a toolkit tells it.
-	const unsigned char first = static_cast<unsigned char>(text[0]);
-	if (length > 0 && (first > ' ' || first >= 0x80) && first != 0x7f) {
-		told.text.assign(text, static_cast<size_t>(length));
-	} else if (const char *name = XKeysymToString(symbol)) {
-		told.text = name;
-	}
-	const uint64 number = p->reader->key(told);
-	// Only an alert does anything with a key.
-	if (p->alert)
-		p->waiting.push_back(Private::Waiting{number, key, system_time()});
-}
-
-bool be_standin::DisplayWindow::settleKeys()
-{
-	Private *p = fPrivate;
-	bool drawn = false;
-	if (!p->reader)
+	if (!p.alert)
 		return false;
-	uint64 number = 0;
-	bool taken = false;
-	while (p->reader->keyTaken(number, taken)) {
-		// A verdict for a key already left to the alert comes too late, and is dropped.
-		if (p->waiting.empty() || p->waiting.front().number != number)
-			continue;
-		const XKeyEvent key = p->waiting.front().key;
-		p->waiting.pop_front();
-		if (!taken && key.type == KeyPress && pressKey(key))
-			drawn = true;
-	}
-	const bigtime_t now = system_time();
-	while (!p->waiting.empty() && now - p->waiting.front().since > kVerdictWithin) {
-		const XKeyEvent key = p->waiting.front().key;
-		p->waiting.pop_front();
-		if (key.type == KeyPress && pressKey(key))
-			drawn = true;
-	}
-	return drawn;
-}
-
-bool be_standin::DisplayWindow::pressKey(const XKeyEvent &key)
-{
-	Private *p = fPrivate;
-	if (!p->alert)
-		return false;
-	const int32 count = static_cast<int32>(p->buttons.size());
+	const int32 count = static_cast<int32>(p.buttons.size());
 	// With no button any key answers.
 	if (count == 0) {
-		p->answer = 0;
+		p.answer = 0;
 		return false;
 	}
 	// Return takes the default button, the last; Space the one the focus is on. Tab and Shift+Tab
 	// move the focus round the buttons, Left and Right along them.
-	const KeySym symbol = XLookupKeysym(const_cast<XKeyEvent *>(&key), 0);
+	XKeyEvent looked = key;
+	const KeySym symbol = XLookupKeysym(&looked, 0);
 	const bool shifted = (key.state & ShiftMask) != 0;
-	int32 focus = p->focus;
+	int32 focus = p.focus;
 	switch (symbol) {
 	case XK_Return:
 	case XK_KP_Enter:
-		p->answer = count - 1;
+		p.answer = count - 1;
 		return false;
 	case XK_space:
 	case XK_KP_Space:
-		p->answer = p->focus;
+		p.answer = p.focus;
 		return false;
 	case XK_Tab:
 	case XK_ISO_Left_Tab:
@@ -418,17 +352,116 @@ bool be_standin::DisplayWindow::pressKey(const XKeyEvent &key)
 	default:
 		return false;
 	}
-	if (focus == p->focus)
+	if (focus == p.focus)
 		return false;
-	p->focus = focus;
-	if (p->reader)
-		p->reader->focused(focus);
+	p.focus = focus;
+	if (p.reader)
+		p.reader->focused(focus);
 	return true;
 }
 
-int32 be_standin::DisplayWindow::focusedButton() const
+// Hands a key to a reader's key listeners; an alert's waits for their verdict.
+void hand_over(WindowState &p, XKeyEvent key)
 {
-	return fPrivate->focus;
+	AccessibleKey told;
+	told.press = key.type == KeyPress;
+	told.state = key.state;
+	told.code = static_cast<uint16>(key.keycode);
+	told.time = static_cast<uint32>(key.time);
+	char text[16] = {};
+	KeySym symbol = NoSymbol;
+	const int length = XLookupString(&key, text, sizeof text - 1, &symbol, NULL);
+	told.symbol = static_cast<uint32>(symbol);
+	// What it types when that shows, else the symbol's name, as a toolkit tells it.
+	const unsigned char first = static_cast<unsigned char>(text[0]);
+	if (length > 0 && (first > ' ' || first >= 0x80) && first != 0x7f) {
+		told.text.assign(text, static_cast<size_t>(length));
+	} else if (const char *name = XKeysymToString(symbol)) {
+		told.text = name;
+	}
+	const uint64 number = p.reader->key(told);
+	// Only an alert does anything with a key.
+	if (p.alert)
+		p.waiting.push_back(WindowState::Waiting{number, key, system_time()});
+}
+
+void keyed(WindowState &p, Display *, const XEvent &event, WindowEvents &events)
+{
+	if (p.reader)
+		hand_over(p, event.xkey);
+	else if (event.type == KeyPress && press_key(p, event.xkey))
+		events.exposed = true;
+}
+
+// The alert's keys whose verdict came, or is late, in order (true: drawn again).
+bool settle_keys(WindowState &p)
+{
+	bool drawn = false;
+	if (!p.reader)
+		return false;
+	uint64 number = 0;
+	bool taken = false;
+	while (p.reader->keyTaken(number, taken)) {
+		// A verdict for a key already left to the alert comes too late, and is dropped.
+		if (p.waiting.empty() || p.waiting.front().number != number)
+			continue;
+		const XKeyEvent key = p.waiting.front().key;
+		p.waiting.pop_front();
+		if (!taken && key.type == KeyPress && press_key(p, key))
+			drawn = true;
+	}
+	const bigtime_t now = system_time();
+	while (!p.waiting.empty() && now - p.waiting.front().since > kVerdictWithin) {
+		const XKeyEvent key = p.waiting.front().key;
+		p.waiting.pop_front();
+		if (key.type == KeyPress && press_key(p, key))
+			drawn = true;
+	}
+	return drawn;
+}
+
+// The handler of each kind of event, by its type; the others are let go.
+const std::array<EventHandler, LASTEvent> kHandlers = [] {
+	std::array<EventHandler, LASTEvent> handlers{};
+	handlers[Expose] = exposed;
+	handlers[MapNotify] = mapped;
+	handlers[ConfigureNotify] = configured;
+	handlers[ClientMessage] = messaged;
+	handlers[DestroyNotify] = destroyed;
+	handlers[ButtonPress] = pressed;
+	handlers[ButtonRelease] = released;
+	handlers[KeyPress] = keyed;
+	handlers[KeyRelease] = keyed;
+	return handlers;
+}();
+
+} // namespace
+} // namespace be_standin
+
+be_standin::WindowEvents be_standin::DisplayWindow::takeEvents()
+{
+	Private *p = fPrivate;
+	Display *display = p->connection.get();
+	WindowEvents events;
+	if (gone())
+		return events;
+	// Reading only: a flush could wait on a server that does not read.
+	while (XEventsQueued(display, QueuedAfterReading) > 0) {
+		XEvent event;
+		XNextEvent(display, &event);
+		// Any client may send a window a key or a click with XSendEvent; only the server's own,
+		// which come from a person's keyboard and pointer (or from XTest), answer an alert.
+		// The window manager's messages are sent so by nature, and stay heeded.
+		if (is_synthetic_input(event))
+			continue;
+		if (event.type >= 0 && event.type < LASTEvent && kHandlers[event.type] != NULL)
+			kHandlers[event.type](*p, display, event, events);
+	}
+	if (settle_keys(*p))
+		events.exposed = true;
+	events.width = kit_length(static_cast<float>(p->width)) - 1;
+	events.height = kit_length(static_cast<float>(p->height)) - 1;
+	return events;
 }
 
 void be_standin::DisplayWindow::apply(const WindowLook &look)
@@ -582,6 +615,11 @@ bool be_standin::DisplayWindow::pending() const
 	if (!p->waiting.empty() && system_time() - p->waiting.front().since > kVerdictWithin)
 		return true;
 	return XEventsQueued(p->connection.get(), QueuedAlready) > 0;
+}
+
+int32 be_standin::DisplayWindow::focusedButton() const
+{
+	return fPrivate->focus;
 }
 
 ::Window be_standin::DisplayWindow::handle() const

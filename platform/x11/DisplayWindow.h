@@ -23,7 +23,7 @@ public:
 	~DisplayWindow() override;
 
 	// What each call does is told in Backend.h.
-	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override;
+	WindowEvents takeEvents() override;
 	void apply(const WindowLook &look) override;
 	bool paint(const std::function<void(Surface &)> &drawing) override;
 	bool gone() const override;
@@ -46,17 +46,13 @@ public:
 	// The window on the server, the same for every connection.
 	::Window handle() const;
 
+	// Its state, which DisplayWindow.cpp alone knows.
+	struct Private;
+
 private:
 	// The server reads what is sent; long unread, the window is taken as frozen.
 	bool writable();
-	// An alert's key: an answer, or the focus moved (true: drawn again).
-	bool pressKey(const XKeyEvent &key);
-	// Hands a key to a reader's key listeners; an alert's waits for their verdict.
-	void handOver(XKeyEvent &key);
-	// The alert's keys whose verdict came, or is late, in order (true: drawn again).
-	bool settleKeys();
 
-	struct Private;
 	explicit DisplayWindow(Private *p);
 	Private *fPrivate;
 };
