@@ -4,11 +4,11 @@
 
 # The package build and its checks need dpkg-dev (dpkg-shlibdeps), patchelf and lintian; the
 # merge of Thunar's actions libexpat1-dev, and its test the system-wide actions of thunar-data;
-# the idle window's benchmark counts system calls with strace. Screen readers read the windows
-# through ATK and its AT-SPI bridge (found with pkg-config; libdbus asks the session whether one
-# may); their test reads them with pyatspi on a session bus of its own (dbus, at-spi2-core's bus
-# launcher and registry) and names a bus on a root window with xprop. The archivers' commands are
-# tried under every shell that Debian offers as /bin/sh.
+# the benchmarks read the add-ons' commands and count system calls with strace. Screen readers
+# read the windows through ATK and its AT-SPI bridge (found with pkg-config; libdbus asks the
+# session whether one may); their test reads them with pyatspi on a session bus of its own (dbus,
+# at-spi2-core's bus launcher and registry) and names a bus on a root window with xprop. The
+# archivers' commands are tried under every shell that Debian offers as /bin/sh.
 be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
 	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox
 	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace groff-base man-db
