@@ -97,7 +97,7 @@ function(be_add_image name)
     -Wl,-z,defs
     -Wl,--no-as-needed)
   # Every image lists the platform's libraries, called or not.
-  target_link_libraries(${name} PRIVATE be root tracker textencoding net)
+  target_link_libraries(${name} PRIVATE ${PACKLET_IMAGE_LIBRARIES})
 
   if(image_TYPE_RESOURCE)
     add_dependencies(${name} rsrc-write)

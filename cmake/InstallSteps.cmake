@@ -33,7 +33,7 @@ endfunction()
 # Gives each laid-out program its library path: patchelf writes it whole, where the linker's
 # entry cannot grow. An image also names its install's library folder by its absolute path, so
 # that it still starts by itself once it has moved itself into the user's add-ons folder.
-function(packlet_install_runpaths patchelf host lib_dir)
+function(packlet_install_runpaths patchelf host lib_from_host lib_dir)
   if(NOT patchelf)
     message(FATAL_ERROR "patchelf is missing, which gives the installed programs their library "
                         "paths: install it (apt-get install patchelf) and configure again")
@@ -46,7 +46,7 @@ function(packlet_install_runpaths patchelf host lib_dir)
   else()
     string(APPEND image_runpath ":${CMAKE_INSTALL_PREFIX}/${lib_dir}")
   endif()
-  set(runpaths "${host}=$ORIGIN/../${lib_dir}")
+  set(runpaths "${host}=$ORIGIN/${lib_from_host}")
   foreach(image IN LISTS ARGN)
     list(APPEND runpaths "${image}=${image_runpath}")
   endforeach()

@@ -2,6 +2,7 @@
 // folders it made, so that neither the build folder nor its manifest is needed to take it out.
 #include "Uninstall.h"
 
+#include "InstallLayout.h"
 #include "Integration.h"
 #include "Paths.h"
 #include "Report.h"
@@ -23,13 +24,8 @@
 namespace host
 {
 
-const char kInstallManifest[] = "lib/packlet/install-manifest";
-const char kPackagedMarker[] = "lib/packlet/packaged";
-
 namespace
 {
-
-const char kOwnPlace[] = "bin/tracker-host";
 
 // A descriptor, closed when the object goes.
 class Descriptor
