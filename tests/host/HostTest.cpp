@@ -2,6 +2,7 @@
 // itself.
 #include "ProductVersion.h"
 #include "Scratch.h"
+#include "host/InstallLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -694,8 +695,7 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 		SCOPED_TRACE(image);
 		const std::string dynamic = tool(std::string(READELF) + " -d '" + image + "'");
 		EXPECT_NE(dynamic.find("Library soname: [_APP_]"), std::string::npos) << dynamic;
-		for (const char *lib :
-		     {"libbe.so", "libroot.so", "libtracker.so", "libtextencoding.so", "libnet.so"})
+		for (const char *lib : host::kImageLibraries)
 			EXPECT_NE(dynamic.find(std::string("Shared library: [") + lib + "]"), std::string::npos)
 			    << lib;
 		EXPECT_NE(dynamic.find(std::string("Library runpath: [") + BUILD_LIB_DIR),

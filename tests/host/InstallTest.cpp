@@ -3,6 +3,7 @@
 #include "Deliverables.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
+#include "host/InstallLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,19 @@ extern char **environ;
 
 namespace
 {
+
+// The install's layout under its prefix, as the build lays it out.
+const std::string kLib = host::kLibraryFolder;
+const std::string kLibTop = kLib.substr(0, kLib.find('/'));
+const std::string kAddOns = host::kAddOnsFolder;
+const std::string kManifest = host::kInstallManifest;
+const std::string kDocs = host::kDocumentFolder;
+const std::vector<std::string> kLibraries = [] {
+	std::vector<std::string> all(std::begin(host::kImageLibraries),
+	                             std::end(host::kImageLibraries));
+	all.insert(all.end(), std::begin(host::kModules), std::end(host::kModules));
+	return all;
+}();
 
 struct Result {
 	int status = -1; // exit status, or 128 + signal
@@ -419,20 +433,19 @@ std::string Installed::sScratch, Installed::sPrefix, Installed::sManifest;
 
 TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 {
-	const std::string addOns = sPrefix + "/lib/packlet/add-ons/Tracker";
+	const std::string addOns = sPrefix + "/" + kAddOns;
 	const Result listed = host({"--list"}, fRoot);
 	EXPECT_EQ(listed.status, 0) << listed.out;
 	struct Want {
 		std::string file;
 		std::string runpath;
 	};
-	std::vector<Want> wants = {{fHost, "$ORIGIN/../lib/packlet"},
-	                           {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"}};
+	std::vector<Want> wants = {{fHost, "$ORIGIN/" + std::string(host::kLibrariesFromHost)},
+	                           {sPrefix + "/" + kLib + "/libbe.so", "$ORIGIN"}};
 	std::vector<std::string> names;
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
 		names.push_back(deliverable.name);
-		wants.push_back(
-		    {addOns + "/" + deliverable.name, "$ORIGIN/../..:" + sPrefix + "/lib/packlet"});
+		wants.push_back({addOns + "/" + deliverable.name, "$ORIGIN/../..:" + sPrefix + "/" + kLib});
 	}
 	// Each installed add-on, by name.
 	std::sort(names.begin(), names.end());
@@ -476,9 +489,9 @@ TEST_F(Installed, WithoutTheX11ModuleThereIsNoXDisplaySaidOnce)
 	const std::string copy = fRoot + "/copy";
 	ASSERT_EQ(::mkdir(copy.c_str(), 0755), 0);
 	const Result copied =
-	    run({onPath("cp"), "-a", sPrefix + "/bin", sPrefix + "/lib", copy}, "/", {});
+	    run({onPath("cp"), "-a", sPrefix + "/bin", sPrefix + "/" + kLibTop, copy}, "/", {});
 	ASSERT_EQ(copied.status, 0) << copied.out;
-	ASSERT_EQ(::unlink((copy + "/lib/packlet/libbe_x11.so").c_str()), 0);
+	ASSERT_EQ(::unlink((copy + "/" + kLib + "/libbe_x11.so").c_str()), 0);
 	scratch::writeFile(fRoot + "/notes", "notes\n");
 	scratch::writeFile(fRoot + "/other", "other\n");
 	scratch::writeFile(fRoot + "/broken", "broken\n");
@@ -516,7 +529,7 @@ TEST_F(Installed, TheManifestNamesEveryInstalledFile)
 
 	// The install's own manifest, which --uninstall reads, names the same files.
 	std::string own;
-	std::istringstream lines(scratch::readFile(sPrefix + "/lib/packlet/install-manifest"));
+	std::istringstream lines(scratch::readFile(sPrefix + "/" + kManifest));
 	for (std::string line; std::getline(lines, line);)
 		if (line.rfind("file ", 0) == 0)
 			own += sPrefix + "/" + line.substr(5) + "\n";
@@ -560,7 +573,7 @@ TEST_F(Installed, NoInstalledFileHeedsATestSetting)
 	EXPECT_EQ(journalOfARun(fHost, "Packlet", controls), plain);
 	EXPECT_FALSE(scratch::exists(heeded));
 	// Started by itself, an installed image asks as ever: nobody answers, so it stays.
-	const std::string image = sPrefix + "/lib/packlet/add-ons/Tracker/Packlet";
+	const std::string image = sPrefix + "/" + kAddOns + "/Packlet";
 	const Result alone = run({image}, fRoot, settings(controls));
 	EXPECT_EQ(alone.status, 0) << alone.out;
 	EXPECT_NE(alone.out.find("Install Myself !"), std::string::npos) << alone.out;
@@ -581,13 +594,11 @@ TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
 	// A copy of the installed image in the user's folder: its own RUNPATH leads nowhere there.
 	const std::string user = fHome + "/config/add-ons/Tracker";
 	ASSERT_EQ(run({"/bin/mkdir", "-p", user}, "/", {}).status, 0);
-	ASSERT_EQ(
-	    run({"/bin/cp", sPrefix + "/lib/packlet/add-ons/Tracker/Packlet", user}, "/", {}).status,
-	    0);
+	ASSERT_EQ(run({"/bin/cp", sPrefix + "/" + kAddOns + "/Packlet", user}, "/", {}).status, 0);
 	const Result listed = host({"--list"}, fRoot);
 	// The user's folder first, as a bare name looks.
-	EXPECT_EQ(listed.out, "Packlet\t" + user + "/Packlet\nCrushlet\t" + sPrefix +
-	                          "/lib/packlet/add-ons/Tracker/Crushlet\n");
+	EXPECT_EQ(listed.out, "Packlet\t" + user + "/Packlet\nCrushlet\t" + sPrefix + "/" + kAddOns +
+	                          "/Crushlet\n");
 
 	ASSERT_EQ(::mkdir((fRoot + "/A").c_str(), 0755), 0);
 	ASSERT_EQ(::mkdir((fRoot + "/B").c_str(), 0755), 0);
@@ -1250,12 +1261,13 @@ TEST_F(OwnInstall, UninstallRefusesWhatIsNoInstallOfItsOwn)
 	// The installed host and libraries copied elsewhere, without the install's manifest.
 	const std::string copy = fRoot + "/copy";
 	ASSERT_EQ(run({"/bin/mkdir", "-p", copy}, "/", {}).status, 0);
-	ASSERT_EQ(run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/lib", copy}, "/", {}).status, 0);
+	ASSERT_EQ(run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/" + kLibTop, copy}, "/", {}).status,
+	          0);
 	const std::string packaged = fRoot + "/packaged";
 	ASSERT_EQ(run({"/bin/cp", "-a", copy, packaged}, "/", {}).status, 0);
-	ASSERT_EQ(::unlink((copy + "/lib/packlet/install-manifest").c_str()), 0);
-	ASSERT_EQ(::rename((packaged + "/lib/packlet/install-manifest").c_str(),
-	                   (packaged + "/lib/packlet/packaged").c_str()),
+	ASSERT_EQ(::unlink((copy + "/" + kManifest).c_str()), 0);
+	ASSERT_EQ(::rename((packaged + "/" + kManifest).c_str(),
+	                   (packaged + "/" + host::kPackagedMarker).c_str()),
 	          0);
 	struct Case {
 		const char *what;
@@ -1286,7 +1298,7 @@ TEST_F(OwnInstall, AnImageThatMovedItselfStillStartsByItself)
 	const std::string built = fRoot + "/built/Packlet";
 	ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/built"}, "/", {}).status, 0);
 	ASSERT_EQ(run({"/bin/cp", std::string(BUILD_DIR) + "/Packlet", built}, "/", {}).status, 0);
-	for (const std::string &image : {fLocal + "/lib/packlet/add-ons/Tracker/Crushlet", built}) {
+	for (const std::string &image : {fLocal + "/" + kAddOns + "/Crushlet", built}) {
 		SCOPED_TRACE(image);
 		const std::string moved =
 		    fHome + "/config/add-ons/Tracker/" + image.substr(image.rfind('/') + 1);
@@ -1421,14 +1433,13 @@ TEST_F(Uninstall, LeavesWhatALinkLeadsToAndCanBeRunAgain)
 		std::string said;   // after "leaves PREFIX/"
 	};
 	const Case cases[] = {
-	    {"a folder of the install", "share/doc/packlet", fOutside, false,
-	     "share/doc/packlet/copyright: PREFIX/share/doc/packlet is a link, where the install made "
-	     "a folder"},
-	    {"a line added to the manifest", "lib/packlet/elsewhere", fOutside, true,
-	     "lib/packlet/elsewhere/precious: PREFIX/lib/packlet/elsewhere is a link, where the "
-	     "install made a folder"},
-	    {"a file of the install", "share/doc/packlet/copyright", fOutside + "/precious", false,
-	     "share/doc/packlet/copyright: it is a link, where the install laid out a file"},
+	    {"a folder of the install", kDocs, fOutside, false,
+	     kDocs + "/copyright: PREFIX/" + kDocs + " is a link, where the install made a folder"},
+	    {"a line added to the manifest", kLib + "/elsewhere", fOutside, true,
+	     kLib + "/elsewhere/precious: PREFIX/" + kLib +
+	         "/elsewhere is a link, where the install made a folder"},
+	    {"a file of the install", kDocs + "/copyright", fOutside + "/precious", false,
+	     kDocs + "/copyright: it is a link, where the install laid out a file"},
 	};
 	int number = 0;
 	for (const Case &c : cases) {
@@ -1438,7 +1449,7 @@ TEST_F(Uninstall, LeavesWhatALinkLeadsToAndCanBeRunAgain)
 		ASSERT_EQ(run({"/bin/rm", "-rf", link}, "/", {}).status, 0);
 		scratch::makeLink(c.target, link);
 		if (c.inManifest)
-			appendLine(prefix + "/lib/packlet/install-manifest", "file " + c.link + "/precious");
+			appendLine(prefix + "/" + kManifest, "file " + c.link + "/precious");
 
 		const Result left = uninstallAsOwner(prefix);
 		EXPECT_EQ(left.status, 1) << left.out;
@@ -1485,7 +1496,7 @@ TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		const std::string prefix = install("prefix" + std::to_string(++number));
-		const std::string manifest = prefix + "/lib/packlet/install-manifest";
+		const std::string manifest = prefix + "/" + kManifest;
 		ASSERT_TRUE(c.plant(manifest.c_str())) << std::strerror(errno);
 		const std::vector<std::string> before = everythingIn(prefix);
 
@@ -1499,9 +1510,9 @@ TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
 // removes anything.
 TEST_F(Uninstall, RefusesWhatEveryUserCanChange)
 {
-	const char *const paths[] = {"", "share/doc", "lib/packlet/install-manifest"};
+	const std::string paths[] = {"", "share/doc", kManifest};
 	int number = 0;
-	for (const std::string path : paths) {
+	for (const std::string &path : paths) {
 		SCOPED_TRACE("the prefix's " + path);
 		const std::string prefix = install("prefix" + std::to_string(++number));
 		const std::string changed = path.empty() ? prefix : prefix + "/" + path;
@@ -1531,20 +1542,20 @@ TEST_F(Uninstall, RootActsOnNothingAnotherUserCanChange)
 	};
 	const Case cases[] = {
 	    {"the prefix", "", true},
-	    {"a folder on the way to the manifest", "lib/packlet", false},
-	    {"a folder on the way to the install's files", "share/doc/packlet", false},
-	    {"the manifest", "lib/packlet/install-manifest", false},
+	    {"a folder on the way to the manifest", kLib, false},
+	    {"a folder on the way to the install's files", kDocs, false},
+	    {"the manifest", kManifest, false},
 	};
 	int number = 0;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		const std::string prefix = install("prefix" + std::to_string(++number));
 		const std::string changed = c.changed.empty() ? prefix : prefix + "/" + c.changed;
-		const std::string addOns = prefix + "/lib/packlet/add-ons";
+		const std::string addOns = prefix + "/" + kLib + "/add-ons";
 		ASSERT_EQ(run({"/bin/rm", "-r", addOns}, "/", {}).status, 0);
 		ASSERT_EQ(::mkdir(addOns.c_str(), 0755), 0);
 		scratch::makeLink(own, addOns + "/Tracker");
-		appendLine(prefix + "/lib/packlet/install-manifest", "folder lib/packlet/add-ons/Tracker");
+		appendLine(prefix + "/" + kManifest, "folder " + kAddOns);
 		if (c.all)
 			ASSERT_TRUE(scratch::giveToNobody(changed)) << std::strerror(errno);
 		else
@@ -1674,7 +1685,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	EXPECT_EQ(run({onPath("dpkg-deb"), "--field", deb, "Version"}, "/", {}).out,
 	          PRODUCT_VERSION "\n");
 	const Result changelog =
-	    run({onPath("gzip"), "-dc", root + "/usr/share/doc/packlet/changelog.gz"}, "/", {});
+	    run({onPath("gzip"), "-dc", root + "/usr/" + kDocs + "/changelog.gz"}, "/", {});
 	EXPECT_EQ(changelog.out.rfind("packlet (" PRODUCT_VERSION ") ", 0), 0u)
 	    << "packaging/changelog's latest entry is not the project's version:\n"
 	    << changelog.out;
@@ -1688,16 +1699,16 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 		bool guarded; // calls __stack_chk_fail
 		bool checked; // calls a __*_chk function of the C library
 	};
-	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
-	                                  {"/usr/lib/packlet/libbe.so", true, true},
-	                                  {"/usr/lib/packlet/libroot.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_x11.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_atk.so", true, false}};
-	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
-		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
+	std::vector<Hardened> hardened = {{"/usr/" + std::string(host::kOwnPlace), true, true}};
+	// Only libbe calls the C library's checked functions; the libraries that stand in for a
+	// needed entry alone have no code at all.
+	const std::vector<std::string> empty = {"libtracker.so", "libtextencoding.so", "libnet.so"};
+	for (const std::string &library : kLibraries) {
+		const bool code = std::find(empty.begin(), empty.end(), library) == empty.end();
+		hardened.push_back({"/usr/" + kLib + "/" + library, code, library == "libbe.so"});
+	}
 	for (const deliverables::Deliverable &deliverable : deliverables::all())
-		hardened.push_back(
-		    {std::string("/usr/lib/packlet/add-ons/Tracker/") + deliverable.name, true, true});
+		hardened.push_back({"/usr/" + kAddOns + "/" + deliverable.name, true, true});
 	for (const Hardened &file : hardened) {
 		SCOPED_TRACE(file.path);
 		EXPECT_NE(run({READELF, "-lW", root + file.path}, "/", {}).out.find("GNU_RELRO"),
@@ -1715,7 +1726,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	// Stripped images that keep their type.
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
 		const std::string image = deliverable.name;
-		const std::string path = root + "/usr/lib/packlet/add-ons/Tracker/" + image;
+		const std::string path = root + "/usr/" + kAddOns + "/" + image;
 		EXPECT_NE(run({RSRC_LIST, path}, "/", {})
 		              .out.find("'MIMS' 2 \"BEOS:TYPE\" 35 "
 		                        "\"application/x-vnd.Be-elfexecutable"),
