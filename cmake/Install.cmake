@@ -7,17 +7,12 @@
 # same in both and never rewritten. The host's and the images' are set whole once laid out
 # (packlet_install_runpaths): had CMake rewrite them in place instead, it would pad the build's
 # with empty entries, which the loader reads as the working folder.
-find_program(PACKLET_PATCHELF patchelf)
-if(NOT PACKLET_PATCHELF)
-  message(STATUS "patchelf is missing: the build works, an install will ask for it")
-endif()
 # The X11 module and the accessibility module it loads, where the build has them, lie beside them
 # too.
 foreach(library ${PACKLET_LIBRARIES})
   set_target_properties(${library} PROPERTIES INSTALL_RPATH "$ORIGIN" BUILD_WITH_INSTALL_RPATH ON)
 endforeach()
 set_target_properties(tracker-host ${PACKLET_DELIVERABLES} PROPERTIES SKIP_BUILD_RPATH ON INSTALL_RPATH "")
-target_link_options(tracker-host PRIVATE -Wl,--enable-new-dtags,-rpath,${CMAKE_BINARY_DIR}/lib)
 
 list(TRANSFORM PACKLET_DELIVERABLES PREPEND ${PACKLET_INSTALL_ADDONS_DIR}/ OUTPUT_VARIABLE PACKLET_IMAGES)
 

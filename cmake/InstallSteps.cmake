@@ -75,6 +75,14 @@ function(packlet_install_resources writer)
   endforeach()
 endfunction()
 
+# Gives a file the install wrote the mode of every other it lays out, whatever the umask.
+function(packlet_install_readable file)
+  execute_process(COMMAND chmod 644 "${file}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Could not make ${file} readable by every user")
+  endif()
+endfunction()
+
 # Writes the manifest: every file laid out now (and those of an earlier install that are still
 # there), the manifest itself, and the folders the install made; or, staged, the package marker.
 function(packlet_install_end manifest packaged)
@@ -82,6 +90,7 @@ function(packlet_install_end manifest packaged)
   if(NOT "$ENV{DESTDIR}" STREQUAL "")
     file(WRITE "${root}/${packaged}"
          "This install belongs to a package: the package manager removes it.\n")
+    packlet_install_readable("${root}/${packaged}")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/${packaged}")
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
     return()
@@ -106,6 +115,7 @@ function(packlet_install_end manifest packaged)
     string(APPEND text "folder ${folder}\n")
   endforeach()
   file(WRITE "${root}/${manifest}" "${text}")
+  packlet_install_readable("${root}/${manifest}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/${manifest}")
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()

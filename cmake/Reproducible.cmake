@@ -45,3 +45,49 @@ function(packlet_changelog_epoch changelog out)
 endfunction()
 
 packlet_changelog_epoch(${PROJECT_SOURCE_DIR}/packaging/changelog PACKLET_SOURCE_DATE_EPOCH)
+
+# A program's library path names the build folder, but the linked bytes must not, nor must its
+# length shift them: the linker writes a placeholder of one fixed length, which names no folder,
+# and patchelf then writes the build's path in its place, padded to that length, so that the
+# build id the linker computed is the same wherever the build is. The install writes the
+# installed path over it in turn (packlet_install_runpaths), which fits in place and leaves the
+# same bytes whatever path it replaces.
+find_program(PACKLET_PATCHELF patchelf)
+if(NOT PACKLET_PATCHELF)
+  message(FATAL_ERROR "patchelf is missing, which writes the programs' library paths: install it "
+                      "(apt-get install patchelf, dnf install patchelf) and configure again")
+endif()
+set(PACKLET_RUNPATH_LENGTH 1024)
+
+# path, lengthened to PACKLET_RUNPATH_LENGTH with "/." (and a last "/"), which name the same
+# folder.
+function(packlet_padded_runpath path out)
+  string(LENGTH "${path}" length)
+  if(length GREATER PACKLET_RUNPATH_LENGTH)
+    message(WARNING "The library path ${path} is longer than ${PACKLET_RUNPATH_LENGTH} characters: "
+                    "the programs of this build will not be byte-identical to another's")
+  endif()
+  math(EXPR last "${PACKLET_RUNPATH_LENGTH} - 1")
+  while(length LESS last)
+    string(APPEND path "/.")
+    math(EXPR length "${length} + 2")
+  endwhile()
+  if(length LESS PACKLET_RUNPATH_LENGTH)
+    string(APPEND path "/")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+packlet_padded_runpath(/packlet-runpath PACKLET_RUNPATH_PLACEHOLDER)
+packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib PACKLET_BUILD_RUNPATH)
+
+# Links target with the placeholder and gives it, once linked, the build's library path.
+function(packlet_build_runpath target)
+  target_link_options(${target} PRIVATE -Wl,--enable-new-dtags,-rpath,${PACKLET_RUNPATH_PLACEHOLDER})
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${PACKLET_PATCHELF} --set-rpath ${PACKLET_BUILD_RUNPATH} $<TARGET_FILE:${target}>
+    VERBATIM)
+endfunction()
+
+# The folders an install makes have the same mode under any umask, as its files do.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
