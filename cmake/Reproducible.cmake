@@ -59,8 +59,8 @@ if(NOT PACKLET_PATCHELF)
 endif()
 set(PACKLET_RUNPATH_LENGTH 1024)
 
-# path, lengthened to PACKLET_RUNPATH_LENGTH with "/." (and a last "/"), which name the same
-# folder.
+# path, lengthened to PACKLET_RUNPATH_LENGTH with "/." (and a last "/"), which leave its last
+# folder the same.
 function(packlet_padded_runpath path out)
   string(LENGTH "${path}" length)
   if(length GREATER PACKLET_RUNPATH_LENGTH)
@@ -78,7 +78,9 @@ function(packlet_padded_runpath path out)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 packlet_padded_runpath(/packlet-runpath PACKLET_RUNPATH_PLACEHOLDER)
-packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib PACKLET_BUILD_RUNPATH)
+# The padding goes to a second entry for the same folder, so that the loader, which finds every
+# library through the first, names each by its plain path.
+packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib:${PROJECT_BINARY_DIR}/lib PACKLET_BUILD_RUNPATH)
 
 # Links target with the placeholder and gives it, once linked, the build's library path.
 function(packlet_build_runpath target)

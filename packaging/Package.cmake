@@ -134,3 +134,15 @@ packlet_rpm_changelog(${PROJECT_SOURCE_DIR}/packaging/changelog ${CPACK_RPM_CHAN
 set(CPACK_PACKLET_SOURCE_DATE_EPOCH ${PACKLET_SOURCE_DATE_EPOCH})
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/PackageTime.cmake)
 include(CPack)
+
+# The source release: `cmake --build build --target dist` writes packlet-VERSION.tar.gz and
+# .tar.xz into the build folder, from which a build needs nothing else.
+find_program(PACKLET_TAR tar REQUIRED)
+find_program(PACKLET_XZ xz REQUIRED)
+add_custom_target(dist
+  COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DOUT=${CMAKE_BINARY_DIR}
+          -DNAME=packlet-${PROJECT_VERSION} -DEPOCH=${PACKLET_SOURCE_DATE_EPOCH}
+          -DTAR=${PACKLET_TAR} -DGZIP=${PACKLET_GZIP} -DXZ=${PACKLET_XZ}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/SourceRelease.cmake
+  COMMENT "Writing the source release packlet-${PROJECT_VERSION}.tar.gz and .tar.xz"
+  VERBATIM)
