@@ -2,9 +2,9 @@
 #ifndef _APPLICATION_H
 #define _APPLICATION_H
 
+#include "../private/StandInAllocation.h"
 #include <Looper.h>
 #include <Roster.h>
-#include <StandInAllocation.h>
 
 class BApplication : public BLooper
 {

@@ -2,11 +2,11 @@
 #ifndef _VIEW_H
 #define _VIEW_H
 
+#include "../private/StandInAllocation.h"
 #include <GraphicsDefs.h>
 #include <Handler.h>
 #include <InterfaceDefs.h>
 #include <Rect.h>
-#include <StandInAllocation.h>
 
 class BWindow;
 

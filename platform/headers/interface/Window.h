@@ -2,10 +2,10 @@
 #ifndef _WINDOW_H
 #define _WINDOW_H
 
+#include "../private/StandInAllocation.h"
 #include <InterfaceDefs.h>
 #include <Looper.h>
 #include <Rect.h>
-#include <StandInAllocation.h>
 
 class BView;
 

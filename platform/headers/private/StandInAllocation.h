@@ -1,5 +1,6 @@
 // Per-class allocation of the stand-in's heap objects, so that a test can make a chosen creation
-// fail.
+// fail. The public headers reach it by its path from theirs: it is on no include path of the
+// system's, which so cannot name it.
 #ifndef _STAND_IN_ALLOCATION_H
 #define _STAND_IN_ALLOCATION_H
 
