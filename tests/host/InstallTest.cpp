@@ -1600,11 +1600,60 @@ TEST_F(Installed, APrefixNoMenuCanCarryIsRefusedWithNothingLaidOut)
 	}
 }
 
-// The Debian package, as the build makes it: unpacked into a scratch root, its menus run, and
-// what it lays out is all that dpkg lists, so its removal leaves nothing.
+// The first of tools that is not on the PATH, or "".
+std::string missingTool(const std::vector<std::string> &tools)
+{
+	for (const std::string &tool : tools)
+		if (onPath(tool).empty())
+			return tool;
+	return "";
+}
+
+// Whether a test may skip for a tool that is missing (BE_ALLOW_SKIP=1), rather than fail.
+bool skipAllowed()
+{
+	const char *allow = std::getenv("BE_ALLOW_SKIP");
+	return allow != nullptr && std::string(allow) == "1";
+}
+
+// What a package lays out that is no folder, as "MODE PATH" lines (MODE as ls writes it), sorted.
+std::vector<std::string> filesOf(const std::string &listing)
+{
+	std::vector<std::string> files;
+	std::istringstream lines(listing);
+	for (std::string line; std::getline(lines, line);)
+		if (!line.empty() && line[0] != 'd')
+			files.push_back(line);
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+// The packages, as the build makes them (the package target, once for the suite): the Debian
+// package unpacked into a scratch root and the RPM installed into one, their menus and add-ons
+// run from there, and what each lays out is all that its package manager lists, so that its
+// removal leaves nothing.
 class Package : public ::testing::Test
 {
 protected:
+	static void SetUpTestSuite()
+	{
+		const Result built =
+		    run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "package"}, "/", {});
+		sBuilt = built.out;
+		if (built.status != 0)
+			return;
+		for (const std::string &name : scratch::listFolder(BUILD_DIR)) {
+			const std::string path = std::string(BUILD_DIR) + "/" + name;
+			if (name == "packlet_" PRODUCT_VERSION "_amd64.deb" ||
+			    (name.rfind("packlet_" PRODUCT_VERSION "_", 0) == 0 && name.size() > 4 &&
+			     name.compare(name.size() - 4, 4, ".deb") == 0))
+				sDeb = path;
+			if (name.rfind("packlet-" PRODUCT_VERSION "-1.", 0) == 0 && name.size() > 4 &&
+			    name.compare(name.size() - 4, 4, ".rpm") == 0)
+				sRpm = path;
+		}
+	}
+
 	void SetUp() override
 	{
 		fRoot = makeScratch("package-test");
@@ -1612,27 +1661,51 @@ protected:
 	}
 	void TearDown() override { scratch::removeAll(fRoot); }
 
+	// What the Debian package lays out that is no folder.
+	static std::vector<std::string> debFiles()
+	{
+		const Result listed = run({onPath("dpkg-deb"), "--contents", sDeb}, "/", {});
+		std::string lines;
+		std::istringstream contents(listed.out);
+		for (std::string line; std::getline(contents, line);)
+			lines += line.substr(0, 10) + " " + line.substr(line.find("./") + 1) + "\n";
+		return filesOf(lines);
+	}
+
+	// Runs Packlet and Crushlet by name with the host at host, on a file of a scratch folder.
+	void runBothAddOns(const std::string &host)
+	{
+		const std::string folder = fRoot + "/both";
+		ASSERT_EQ(run({"/bin/mkdir", "-p", folder, fRoot + "/home"}, "/", {}).status, 0);
+		scratch::writeFile(folder + "/notes 'one'.txt", "notes\n");
+		const std::vector<std::string> settings = {"HOME=" + fRoot + "/home", "BE_ALERT_ANSWERS=0"};
+		for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+			SCOPED_TRACE(deliverable.name);
+			const Result ran =
+			    run({host, deliverable.name, folder, "notes 'one'.txt"}, folder, settings);
+			EXPECT_EQ(ran.status, 0) << ran.out;
+			EXPECT_EQ(deliverables::members(deliverable.format,
+			                                folder + "/notes 'one'.txt" + deliverable.suffix),
+			          std::vector<std::string>{"notes 'one'.txt"})
+			    << ran.out;
+		}
+	}
+
+	static std::string sBuilt, sDeb, sRpm;
 	std::string fRoot;
 };
 
+std::string Package::sBuilt, Package::sDeb, Package::sRpm;
+
 TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 {
-	for (const char *tool : {"dpkg-deb", "lintian"}) {
-		if (onPath(tool).empty()) {
-			const char *allow = std::getenv("BE_ALLOW_SKIP");
-			if (allow != nullptr && std::string(allow) == "1")
-				GTEST_SKIP() << tool << " is missing";
-			FAIL() << tool << " is missing: scripts/setup.sh installs it";
-		}
+	if (const std::string missing = missingTool({"dpkg-deb", "lintian"}); !missing.empty()) {
+		if (skipAllowed())
+			GTEST_SKIP() << missing << " is missing";
+		FAIL() << missing << " is missing: scripts/setup.sh installs it";
 	}
-	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "package"}, "/", {});
-	ASSERT_EQ(built.status, 0) << built.out;
-	std::string deb;
-	for (const std::string &name : scratch::listFolder(BUILD_DIR))
-		if (name.rfind("packlet_", 0) == 0 && name.size() > 4 &&
-		    name.compare(name.size() - 4, 4, ".deb") == 0)
-			deb = std::string(BUILD_DIR) + "/" + name;
-	ASSERT_FALSE(deb.empty()) << built.out;
+	ASSERT_FALSE(sDeb.empty()) << sBuilt;
+	const std::string deb = sDeb;
 
 	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
 	// empty of needed libraries, a manual page for the host), and nothing about Dolphin's menu,
@@ -1777,6 +1850,138 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	const Result refused = run({root + "/usr/bin/tracker-host", "--uninstall"}, "/", settings);
 	EXPECT_EQ(refused.status, 1) << refused.out;
 	EXPECT_NE(refused.out.find("it belongs to a package"), std::string::npos) << refused.out;
+}
+
+// The RPM holds the Debian package's files under /usr, with the same modes, checked by rpmlint;
+// installed into a scratch RPM root, its add-ons run from where it laid them, and its erasure
+// leaves the root as it was.
+TEST_F(Package, TheRpmLaysOutTheDebsFilesRunsAndErasesToNothing)
+{
+	if (const std::string missing = missingTool({"dpkg-deb", "rpm", "rpmbuild", "rpmlint"});
+	    !missing.empty()) {
+		if (skipAllowed())
+			GTEST_SKIP() << missing << " is missing";
+		FAIL() << missing << " is missing: scripts/setup.sh installs it";
+	}
+	ASSERT_FALSE(sRpm.empty()) << "the package target wrote no RPM:\n" << sBuilt;
+	ASSERT_FALSE(sDeb.empty()) << sBuilt;
+	const auto query = [](const std::vector<std::string> &what) {
+		std::vector<std::string> argv = {onPath("rpm"), "--query", "--package"};
+		argv.insert(argv.end(), what.begin(), what.end());
+		argv.push_back(sRpm);
+		return run(argv, "/", {}).out;
+	};
+
+	// rpmlint: no error and no warning, with only the filters the project's file explains.
+	const Result checked =
+	    run({onPath("rpmlint"), "-c", std::string(SOURCE_DIR) + "/packaging/rpmlint.toml", sRpm},
+	        "/", {});
+	EXPECT_EQ(checked.status, 0) << checked.out;
+	EXPECT_NE(checked.out.find(" 0 errors, 0 warnings"), std::string::npos) << checked.out;
+
+	// RPM's dependency finder names the libraries the programs load, and none of the private ones,
+	// which the package offers nobody either; no scriptlet; the copyright is its license file.
+	const std::string requires = query({"--requires"});
+	for (const char *wanted : {"zip\n", "tar\n", "gzip\n", "libX11.so.6()", "libXft.so.2()",
+	                           "libc.so.6()", "libatk-1.0.so.0()", "libatk-bridge-2.0.so.0()"})
+	EXPECT_NE(requires.find(wanted), std::string::npos) << wanted << " in " << requires;
+	const std::string provides = query({"--provides"});
+	for (const std::string &library : kLibraries) {
+		EXPECT_EQ(requires.find(library), std::string::npos) << requires;
+		EXPECT_EQ(provides.find(library), std::string::npos) << provides;
+	}
+	EXPECT_EQ(query({"--scripts"}), "");
+	EXPECT_EQ(query({"--licensefiles"}), "/usr/" + kDocs + "/copyright\n");
+	EXPECT_EQ(query({"--queryformat", "%{VERSION}-%{RELEASE}"}), PRODUCT_VERSION "-1");
+
+	// The same files as the Debian package's, with the same modes.
+	const std::string listing = query({"--queryformat", "[%{FILEMODES:perms} %{FILENAMES}\n]"});
+	EXPECT_EQ(filesOf(listing), debFiles());
+
+	// The folders every system has, which the package leaves to the system: those above what it
+	// lists.
+	const std::string root = fRoot + "/root";
+	std::istringstream listed(listing);
+	std::vector<std::string> paths;
+	for (std::string line; std::getline(listed, line);)
+		paths.push_back(line.substr(line.find(' ') + 1));
+	for (const std::string &path : paths)
+		for (size_t at = path.rfind('/'); at != std::string::npos && at > 0;
+		     at = path.rfind('/', at - 1)) {
+			const std::string up = path.substr(0, at);
+			if (std::find(paths.begin(), paths.end(), up) == paths.end()) {
+				ASSERT_EQ(run({"/bin/mkdir", "-p", root + up}, "/", {}).status, 0);
+			}
+		}
+	// The database lies in the root, beside /usr, where the package lays all out.
+	const std::vector<std::string> before = everythingIn(root + "/usr");
+
+	const std::vector<std::string> rpm = {onPath("rpm"), "--root", root, "--dbpath",
+	                                      "/var/lib/rpm"};
+	const auto rpmRun = [&](const std::vector<std::string> &args) {
+		std::vector<std::string> argv = rpm;
+		argv.insert(argv.end(), args.begin(), args.end());
+		return run(argv, "/", {"HOME=" + fRoot + "/home"});
+	};
+	const Result made = rpmRun({"--initdb"});
+	ASSERT_EQ(made.status, 0) << made.out;
+	// The libraries the programs load are this system's, which no RPM database here lists.
+	const Result installed = rpmRun({"--install", "--nodeps", sRpm});
+	ASSERT_EQ(installed.status, 0) << installed.out;
+	const Result found =
+	    run({onPath("find"), root + "/usr", "!", "-type", "d", "-printf", "%M %P\\n"}, "/", {});
+	std::string laid;
+	std::istringstream lines(found.out);
+	for (std::string line; std::getline(lines, line);)
+		laid += line.substr(0, 11) + "/usr/" + line.substr(11) + "\n";
+	EXPECT_EQ(filesOf(laid), filesOf(listing));
+
+	runBothAddOns(root + "/usr/" + host::kOwnPlace);
+	const Result version = run({root + "/usr/" + host::kOwnPlace, "--version"}, "/", {});
+	EXPECT_EQ(version.out, "tracker-host " PRODUCT_VERSION "\n");
+
+	const Result erased = rpmRun({"--erase", "packlet"});
+	EXPECT_EQ(erased.status, 0) << erased.out;
+	EXPECT_EQ(everythingIn(root + "/usr"), before);
+}
+
+// The source release holds every file git tracks and nothing else: no build folder, nothing of
+// git's own.
+TEST_F(Package, TheSourceReleaseHoldsTheTrackedFilesAlone)
+{
+	if (!scratch::exists(std::string(SOURCE_DIR) + "/.git"))
+		GTEST_SKIP() << SOURCE_DIR << " is no git checkout: the release it came from is its list";
+	if (const std::string missing = missingTool({"git", "tar", "xz"}); !missing.empty()) {
+		if (skipAllowed())
+			GTEST_SKIP() << missing << " is missing";
+		FAIL() << missing << " is missing: scripts/setup.sh installs it";
+	}
+	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "dist"}, "/", {});
+	ASSERT_EQ(built.status, 0) << built.out;
+	const Result tracked = run({onPath("git"), "-C", SOURCE_DIR, "ls-files", "--cached"}, "/", {});
+	ASSERT_EQ(tracked.status, 0) << tracked.out;
+	std::vector<std::string> wanted;
+	std::istringstream names(tracked.out);
+	for (std::string name; std::getline(names, name);)
+		wanted.push_back("packlet-" PRODUCT_VERSION "/" + name);
+	std::sort(wanted.begin(), wanted.end());
+	for (const char *suffix : {".tar.gz", ".tar.xz"}) {
+		SCOPED_TRACE(suffix);
+		const std::string release = std::string(BUILD_DIR) + "/packlet-" PRODUCT_VERSION + suffix;
+		const Result members = run({onPath("tar"), "--list", "--file", release}, "/", {});
+		ASSERT_EQ(members.status, 0) << members.out;
+		std::vector<std::string> held;
+		std::istringstream lines(members.out);
+		for (std::string line; std::getline(lines, line);) {
+			held.push_back(line);
+			EXPECT_EQ(line.find("/build/"), std::string::npos) << line;
+			EXPECT_EQ(line.find("/.git/"), std::string::npos) << line;
+		}
+		// Packed in name order, so that the same files always give the same bytes.
+		EXPECT_TRUE(std::is_sorted(held.begin(), held.end()));
+		std::sort(held.begin(), held.end());
+		EXPECT_EQ(held, wanted);
+	}
 }
 
 } // namespace
