@@ -37,6 +37,9 @@ install(CODE "include(\"${PROJECT_SOURCE_DIR}/cmake/InstallSteps.cmake\")
     message(FATAL_ERROR \"Could not write the file managers' menus for \${CMAKE_INSTALL_PREFIX}: \"
                         \"the install stops before it lays anything out\")
   endif()
+  # Each menu readable by every user, whatever the umask it was written under, as every other
+  # file the install lays out.
+  execute_process(COMMAND chmod -R a+rX,u+w,go-w \"${PACKLET_MENUS_STAGE}\")
   file(GLOB packlet_menu_tops \"${PACKLET_MENUS_STAGE}/*\")
   file(GLOB_RECURSE packlet_menu_entries LIST_DIRECTORIES true RELATIVE \"${PACKLET_MENUS_STAGE}\"
     \"${PACKLET_MENUS_STAGE}/*\")

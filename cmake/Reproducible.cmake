@@ -89,7 +89,3 @@ function(packlet_build_runpath target)
     COMMAND ${PACKLET_PATCHELF} --set-rpath ${PACKLET_BUILD_RUNPATH} $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()
-
-# The folders an install makes have the same mode under any umask, as its files do.
-set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
-  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

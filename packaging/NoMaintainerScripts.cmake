@@ -15,6 +15,8 @@ foreach(package IN LISTS CPACK_PACKAGE_FILES)
     message(FATAL_ERROR "Could not unpack ${package} to take out its maintainer scripts")
   endif()
   file(REMOVE "${tree}/DEBIAN/postinst" "${tree}/DEBIAN/postrm")
+  # Every folder is root's and readable by all, whatever the umask CPack laid them out under.
+  execute_process(COMMAND find "${tree}" -type d -exec chmod 0755 {} +)
   # Every file is root's in the package, whoever builds it, as CPack made it.
   execute_process(COMMAND "${dpkg_deb}" --root-owner-group --build "${tree}" "${package}"
     OUTPUT_QUIET RESULT_VARIABLE failed)

@@ -106,6 +106,9 @@ set(CPACK_RPM_PACKAGE_SUGGESTS "dejavu-sans-fonts")
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/${PACKLET_INSTALL_DATAROOT_DIR}/lintian
   /usr/${PACKLET_INSTALL_DATAROOT_DIR}/lintian/overrides /usr/${CMAKE_INSTALL_MANDIR}
   /usr/${PACKLET_INSTALL_MAN1_DIR})
+# Folders readable by all, whatever the umask of the build.
+set(CPACK_RPM_DEFAULT_DIR_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+  GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_RPM_USER_FILELIST "%license /usr/${PACKLET_DOC_DIR}/copyright")
 # The libraries and the add-ons are private, found through each program's RUNPATH: the package
 # offers none of them to others and asks no other package for them; RPM's dependency finder
