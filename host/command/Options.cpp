@@ -1,9 +1,12 @@
 // The host's options in one table: getopt's table, the help text, the manual page and whether an
 // option shapes a run are all read from it.
 #include "Options.h"
+#include "FileManagers.h"
 #include "Report.h"
+#include "ShippedAddOns.h"
 
 #include <Decimal.h>
+#include <DisplayKinds.h>
 #include <InterfaceDefs.h>
 
 #include <cctype>
@@ -79,6 +82,79 @@ bool parseScreen(const char *text, int32 *width, int32 *height)
 	return true;
 }
 
+// The widest a line of an option's help is, beside its label.
+const size_t kHelpWidth = 68;
+
+// text's words in lines of at most width, as the help's lines are.
+std::string wrapped(const std::string &text, size_t width)
+{
+	std::string out;
+	size_t lineStart = 0;
+	size_t begin = 0;
+	while (begin < text.size()) {
+		size_t end = text.find(' ', begin);
+		if (end == std::string::npos)
+			end = text.size();
+		const std::string word = text.substr(begin, end - begin);
+		if (out.size() > lineStart && out.size() - lineStart + 1 + word.size() > width) {
+			out += "\n";
+			lineStart = out.size();
+		} else if (out.size() > lineStart) {
+			out += " ";
+		}
+		out += word;
+		begin = end + 1;
+	}
+	return out;
+}
+
+// names as prose: "a, b or c" with last " or ".
+std::string inProse(const std::vector<std::string> &names, const char *last)
+{
+	std::string text;
+	for (size_t i = 0; i < names.size(); i++)
+		text += std::string(i == 0 ? "" : i + 1 < names.size() ? ", " : last) + names[i];
+	return text;
+}
+
+// The stand-in's kinds of display as the help and the errors name them: "x11, terminal or none".
+std::string displayKindNames()
+{
+	std::vector<std::string> names;
+	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
+		names.push_back(be_standin::kDisplayKinds[i].name);
+	return inProse(names, " or ");
+}
+
+// --display's help: the kinds, then which is shown when none is asked for, in the table's order.
+std::string displayHelp()
+{
+	std::string defaults = "(default: BE_DISPLAY";
+	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
+		defaults += std::string(", else ") + be_standin::kDisplayKinds[i].byDefault;
+	const size_t width = kHelpWidth;
+	return wrapped("where windows and alerts are shown: " + displayKindNames(), width) + "\n" +
+	       wrapped(defaults + ")", width);
+}
+
+// --integrate's help: the shipped add-ons and the file managers, in their tables' orders.
+std::string integrateHelp()
+{
+	std::vector<std::string> addOns, managers;
+	for (const ShippedAddOn &addOn : kShippedAddOns)
+		addOns.push_back(addOn.name);
+	for (const FileManager &manager : fileManagers())
+		managers.push_back(manager.name);
+	return wrapped("adds " + inProse(addOns, " and ") + " to the menus of " +
+	                   inProse(managers, " and ") +
+	                   " for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)",
+	               kHelpWidth);
+}
+
+const std::string kDisplayHelp = displayHelp();
+const std::string kIntegrateHelp = integrateHelp();
+const std::string kDisplayNeed = "--display needs " + displayKindNames();
+
 // Where an option's help stands, and what it does to the command.
 enum Section { kGeneral, kSettings };
 enum Kind {
@@ -126,24 +202,18 @@ const Option kOptions[] = {
 	     c.keys |= B_CONTROL_KEY;
 	     return true;
      }},
-    {0, "display", required_argument, "KIND", kGeneral, kRun,
-     "where windows and alerts are shown: x11, terminal or none\n"
-     "(default: BE_DISPLAY, else the X display if one answers, else the\n"
-     "terminal if the standard error is one, else none)",
-     "--display needs x11, terminal or none",
+    {0, "display", required_argument, "KIND", kGeneral, kRun, kDisplayHelp.c_str(),
+     kDisplayNeed.c_str(),
      [](Command &c, const char *value) {
-	     if (std::strcmp(value, "x11") != 0 && std::strcmp(value, "terminal") != 0 &&
-	         std::strcmp(value, "none") != 0)
+	     if (be_standin::display_kind_named(value) == nullptr)
 		     return false;
 	     c.display = value;
 	     return true;
      }},
     {0, "list", no_argument, nullptr, kGeneral, kMode,
      "lists the installed add-ons and where each lies", nullptr, noAction},
-    {0, "integrate", no_argument, nullptr, kGeneral, kMode,
-     "adds Packlet and Crushlet to the menus of Dolphin, Nemo, Nautilus,\n"
-     "Caja and Thunar for the user (XDG_DATA_HOME, XDG_CONFIG_HOME)",
-     nullptr, noAction},
+    {0, "integrate", no_argument, nullptr, kGeneral, kMode, kIntegrateHelp.c_str(), nullptr,
+     noAction},
     {0, "unintegrate", no_argument, nullptr, kGeneral, kMode,
      "takes out what --integrate added, and nothing else", nullptr, noAction},
     {0, "uninstall", no_argument, nullptr, kGeneral, kMode,

@@ -1,6 +1,7 @@
 // The menu entries, made from the build's list of shipped add-ons.
 #include "MenuEntries.h"
 
+#include "MenuStamps.h"
 #include "ShippedAddOns.h"
 
 #include <cctype>
@@ -13,22 +14,12 @@ namespace
 
 std::vector<MenuEntry> makeEntries()
 {
-	struct Stamp {
-		const char *id;
-		const char *option;
-		const char *label;
-		const char *how;
-	};
-	const Stamp stamps[] = {
-	    {"", "", "", ""},
-	    {"-date-first", "--shift", ", date first", ", the date before its name"},
-	    {"-date-last", "--control", ", date last", ", the date after its name"}};
 	std::vector<MenuEntry> result;
 	for (const ShippedAddOn &addOn : kShippedAddOns) {
 		std::string lower = addOn.name;
 		for (char &c : lower)
 			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-		for (const Stamp &stamp : stamps)
+		for (const MenuStamp &stamp : kMenuStamps)
 			result.push_back(MenuEntry{addOn.name, lower + stamp.id, stamp.option,
 			                           std::string(addOn.name) + stamp.label,
 			                           std::string(addOn.does) + stamp.how});

@@ -79,14 +79,6 @@ bool open(const be_standin::DisplayKind &kind, Choice &c)
 	return c.backend != NULL;
 }
 
-const be_standin::DisplayKind *kind_named(const std::string &name)
-{
-	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
-		if (name == be_standin::kDisplayKinds[i].name)
-			return &be_standin::kDisplayKinds[i];
-	return NULL;
-}
-
 std::string kind_names()
 {
 	std::string names;
@@ -103,7 +95,7 @@ Choice choose(std::string requested)
 		const char *given = getenv("BE_DISPLAY");
 		requested = given != NULL ? given : "";
 	}
-	if (const be_standin::DisplayKind *kind = kind_named(requested)) {
+	if (const be_standin::DisplayKind *kind = be_standin::display_kind_named(requested.c_str())) {
 		if (open(*kind, c))
 			return c;
 		const char *name = getenv(kind->server);

@@ -24,12 +24,17 @@ struct DisplayKind {
 	// the display was asked for and no server answers (followed by the variable and its value).
 	const char *missing;
 	const char *unanswered;
+	// What the host's help says of it among the displays tried when none is asked for.
+	const char *byDefault;
 };
 
 // In the order they are tried when none is asked for: the first module whose server is named
 // and answers, else the first display built in.
 extern const DisplayKind kDisplayKinds[];
 extern const size_t kDisplayKindCount;
+
+// The row named name (as BE_DISPLAY and --display name it), or NULL.
+const DisplayKind *display_kind_named(const char *name);
 
 } // namespace be_standin
 

@@ -707,7 +707,8 @@ TEST_F(DisplayLoss, TheWindowsFollowTheDesktopsScale)
 		// The failed entry's alert waits for a person, with the status window behind it.
 		std::vector<::Window> alerts;
 		ASSERT_TRUE(xserver::eventually([&] {
-			alerts = topLevels([](const std::string &name) { return name == "Packlet0.7.5"; });
+			alerts = topLevels(
+			    [](const std::string &name) { return name == "Packlet" PRODUCT_VERSION; });
 			return !alerts.empty();
 		})) << errors();
 		const ::Window window = waitForStatusWindow();

@@ -1,8 +1,11 @@
 // tracker-host and the add-on image end to end: what process_refs gets, exit codes, the image
 // itself.
+#include "FileManagers.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
 #include "host/InstallLayout.h"
+
+#include <DisplayKinds.h>
 
 #include <gtest/gtest.h>
 
@@ -600,6 +603,34 @@ TEST_F(Host, TheReadmeSaysWhatHelpSays)
 	EXPECT_NE(readme.find("\n" + test), std::string::npos);
 	// As it stands, or run as an ordinary user.
 	EXPECT_NE(scratch::readFile(SOURCE_DIR "/.ci/run").find(test + "\n"), std::string::npos);
+}
+
+// The lists the README and the help give by name follow the host's and the stand-in's tables:
+// the README's table of file managers has a row for each file manager the host writes menus
+// for, in its order, and --display's help names every kind of display.
+TEST_F(Host, TheReadmeAndHelpNameWhatTheTablesHold)
+{
+	const std::string readme = scratch::readFile(SOURCE_DIR "/README.md");
+	std::istringstream table(readme.substr(readme.find("\n| File manager |") + 1));
+	std::vector<std::string> rows;
+	std::string line;
+	std::getline(table, line); // the heading
+	std::getline(table, line); // the rule
+	while (std::getline(table, line) && line.rfind("| ", 0) == 0)
+		rows.push_back(line.substr(2, line.find(" |", 2) - 2));
+	std::vector<std::string> managers;
+	for (const host::FileManager &manager : host::fileManagers())
+		managers.push_back(manager.name);
+	EXPECT_EQ(rows, managers) << "README.md's table of file managers";
+
+	const std::string help = run({TRACKER_HOST, "--help"}).out;
+	const size_t display = help.find("  --display KIND");
+	ASSERT_NE(display, std::string::npos) << help;
+	const std::string paragraph = help.substr(display, help.find("\n  --", display + 1) - display);
+	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
+		EXPECT_NE(paragraph.find(std::string(" ") + be_standin::kDisplayKinds[i].name),
+		          std::string::npos)
+		    << paragraph;
 }
 
 TEST_F(Host, ImageRunsByItself)

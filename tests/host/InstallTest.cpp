@@ -1,6 +1,7 @@
 // The installed host and add-ons, and each file manager's menu run as that file manager runs
 // it, on names that a shell or a careless split would change.
 #include "Deliverables.h"
+#include "MenuStamps.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
 #include "host/InstallLayout.h"
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -337,22 +339,17 @@ struct Variant {
 // with the date last (packlet, packlet-date-first, ..., crushlet-date-last).
 std::vector<Variant> variants()
 {
-	struct Stamp {
-		const char *id;
-		const char *label;
-	};
-	const Stamp stamps[] = {
-	    {"", ""}, {"-date-first", ", date first"}, {"-date-last", ", date last"}};
 	std::vector<Variant> all;
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
 		std::string lower = deliverable.name;
 		for (char &c : lower)
 			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-		for (int stamp = 0; stamp < 3; stamp++) {
-			const std::string id = lower + stamps[stamp].id;
-			all.push_back(Variant{
-			    id, deliverable, stamp, deliverable.name + std::string(stamps[stamp].label),
-			    "packlet-crushlet-" + std::to_string(all.size() + 1) + "-" + id + ".nemo_action"});
+		for (int stamp = 0; stamp < static_cast<int>(std::size(host::kMenuStamps)); stamp++) {
+			const std::string id = lower + host::kMenuStamps[stamp].id;
+			all.push_back(Variant{id, deliverable, stamp,
+			                      deliverable.name + std::string(host::kMenuStamps[stamp].label),
+			                      "packlet-crushlet-" + std::to_string(all.size() + 1) + "-" + id +
+			                          ".nemo_action"});
 		}
 	}
 	return all;
