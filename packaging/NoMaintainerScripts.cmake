@@ -2,7 +2,7 @@
 # without the postinst and postrm that CPack writes to call ldconfig for any library under
 # /usr/lib. The libraries in /usr/lib/packlet are private, found through each program's RUNPATH,
 # so the loader's cache must not learn them, and the package needs no maintainer script at all.
-find_program(dpkg_deb dpkg-deb REQUIRED)
+set(dpkg_deb "${CPACK_PACKLET_DPKG_DEB}")
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
   if(NOT package MATCHES "\\.deb$")
     continue()

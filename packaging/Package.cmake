@@ -46,13 +46,28 @@ function(packlet_rpm_changelog changelog out release)
   file(CONFIGURE OUTPUT "${out}" CONTENT "${text}" @ONLY)
 endfunction()
 
-set(CPACK_GENERATOR DEB)
+# Each package where its tools are: dpkg-deb and dpkg-shlibdeps (dpkg-dev) for the Debian one,
+# rpmbuild for the RPM.
+set(CPACK_GENERATOR "")
+find_program(PACKLET_DPKG_DEB dpkg-deb)
+find_program(PACKLET_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PACKLET_DPKG_DEB AND PACKLET_DPKG_SHLIBDEPS)
+  list(APPEND CPACK_GENERATOR DEB)
+else()
+  message(STATUS "dpkg-deb or dpkg-shlibdeps is missing: the package target builds no Debian "
+                 "package (install dpkg-dev for it)")
+endif()
 find_program(PACKLET_RPMBUILD rpmbuild)
 if(PACKLET_RPMBUILD)
   list(APPEND CPACK_GENERATOR RPM)
 else()
-  message(STATUS "rpmbuild is missing: the package target builds the Debian package alone "
-                 "(install rpm for the RPM beside it)")
+  message(STATUS "rpmbuild is missing: the package target builds no RPM (install rpm, or "
+                 "rpm-build, for it)")
+endif()
+if(NOT CPACK_GENERATOR)
+  message(STATUS "Neither dpkg-dev nor rpmbuild is here: the package target writes the install "
+                 "as a .tar.gz alone")
+  set(CPACK_GENERATOR TGZ)
 endif()
 set(CPACK_PACKAGE_NAME packlet)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -87,6 +102,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries are private: no shlibs file, and no ldconfig in maintainer scripts.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/NoMaintainerScripts.cmake)
+if(PACKLET_DPKG_DEB AND PACKLET_DPKG_SHLIBDEPS)
+  set(CPACK_PACKLET_DPKG_DEB ${PACKLET_DPKG_DEB})
+endif()
 
 # The RPM: named as RPM's tools name it (packlet-0.7.5-1.x86_64.rpm), the same files.
 set(CPACK_RPM_FILE_NAME RPM-DEFAULT)
@@ -101,7 +119,8 @@ string(SUBSTRING "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}" 1 -1 rest)
 string(TOUPPER "${initial}" initial)
 set(CPACK_RPM_PACKAGE_SUMMARY "${initial}${rest}")
 set(CPACK_RPM_PACKAGE_REQUIRES "zip, tar, gzip")
-set(CPACK_RPM_PACKAGE_SUGGESTS "dejavu-sans-fonts")
+# Laid out for /usr alone, as the Debian package is.
+set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
 # Files CPack would otherwise claim from the folders every system has.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/${PACKLET_INSTALL_DATAROOT_DIR}/lintian
   /usr/${PACKLET_INSTALL_DATAROOT_DIR}/lintian/overrides /usr/${CMAKE_INSTALL_MANDIR}
@@ -133,9 +152,11 @@ set(CPACK_RPM_CHANGELOG_FILE ${CMAKE_BINARY_DIR}/packaging/rpm-changelog)
 packlet_rpm_changelog(${PROJECT_SOURCE_DIR}/packaging/changelog ${CPACK_RPM_CHANGELOG_FILE}
   ${CPACK_RPM_PACKAGE_RELEASE})
 
-# cpack gives every tool it runs (dpkg-deb, rpmbuild) the time of the changelog's latest entry.
+# cpack gives every tool it runs (dpkg-deb, rpmbuild) the time of the changelog's latest entry,
+# and says which package it cannot build here.
 set(CPACK_PACKLET_SOURCE_DATE_EPOCH ${PACKLET_SOURCE_DATE_EPOCH})
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/PackageTime.cmake)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/PackageRun.cmake)
+set(CPACK_PACKLET_RPMBUILD ${PACKLET_RPMBUILD})
 include(CPack)
 
 # The source release: `cmake --build build --target dist` writes packlet-VERSION.tar.gz and
