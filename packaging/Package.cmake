@@ -120,7 +120,7 @@ string(TOUPPER "${initial}" initial)
 set(CPACK_RPM_PACKAGE_SUMMARY "${initial}${rest}")
 set(CPACK_RPM_PACKAGE_REQUIRES "zip, tar, gzip")
 # Laid out for /usr alone, as the Debian package is.
-set(CPACK_RPM_PACKAGE_RELOCATABLE OFF)
+set(CPACK_PACKAGE_RELOCATABLE OFF)
 # Files CPack would otherwise claim from the folders every system has.
 set(CPACK_RPM_EXCLUDE_FROM_AUTO_FILELIST_ADDITION /usr/${PACKLET_INSTALL_DATAROOT_DIR}/lintian
   /usr/${PACKLET_INSTALL_DATAROOT_DIR}/lintian/overrides /usr/${CMAKE_INSTALL_MANDIR}
@@ -135,7 +135,7 @@ set(CPACK_RPM_USER_FILELIST "%license /usr/${PACKLET_DOC_DIR}/copyright")
 # (stripped, each image's resources written again), and writes the changelog's time and no host.
 set(packlet_private "")
 foreach(library ${PACKLET_LIBRARIES})
-  list(APPEND packlet_private "lib${library}\\.so")
+  list(APPEND packlet_private "lib${library}\\\\.so")
 endforeach()
 list(JOIN packlet_private "|" packlet_private)
 set(CPACK_RPM_SPEC_MORE_DEFINE "%global __provides_exclude_from ^/usr/${PACKLET_INSTALL_LIB_DIR}/.*$
