@@ -83,9 +83,7 @@ const char kAddOnsFromHost[] = \"@PACKLET_ADDONS_FROM_BIN@\";
 
 const char kLibraryFolder[] = \"@PACKLET_INSTALL_LIB_DIR@\";
 const char kAddOnsFolder[] = \"@PACKLET_INSTALL_ADDONS_DIR@\";
-const char kDataFolder[] = \"@PACKLET_INSTALL_DATA_DIR@\";
 const char kDocumentFolder[] = \"@PACKLET_DOC_DIR@\";
-const char kManualFolder[] = \"@PACKLET_INSTALL_MAN1_DIR@\";
 
 // What the install keeps for the uninstall; a package's install has the marker in its place.
 const char kInstallManifest[] = \"@PACKLET_MANIFEST@\";

@@ -17,7 +17,8 @@ if(EXISTS "${SOURCE}/.git")
   if(NOT git)
     message(FATAL_ERROR "${SOURCE} is a git checkout, whose files git lists, but git is missing")
   endif()
-  execute_process(COMMAND "${git}" -C "${SOURCE}" ls-files --cached
+  # Listing the files is safe in a checkout of another user's too (CI's, as an ordinary user).
+  execute_process(COMMAND "${git}" -c safe.directory=* -C "${SOURCE}" ls-files --cached
     OUTPUT_VARIABLE listed RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "git could not list the files of ${SOURCE}")

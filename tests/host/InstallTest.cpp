@@ -1955,7 +1955,9 @@ TEST_F(Package, TheSourceReleaseHoldsTheTrackedFilesAlone)
 	}
 	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "dist"}, "/", {});
 	ASSERT_EQ(built.status, 0) << built.out;
-	const Result tracked = run({onPath("git"), "-C", SOURCE_DIR, "ls-files", "--cached"}, "/", {});
+	const Result tracked =
+	    run({onPath("git"), "-c", "safe.directory=*", "-C", SOURCE_DIR, "ls-files", "--cached"},
+	        "/", {});
 	ASSERT_EQ(tracked.status, 0) << tracked.out;
 	std::vector<std::string> wanted;
 	std::istringstream names(tracked.out);
