@@ -78,9 +78,11 @@ function(packlet_padded_runpath path out)
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 packlet_padded_runpath(/packlet-runpath PACKLET_RUNPATH_PLACEHOLDER)
-# The padding goes to a second entry for the same folder, so that the loader, which finds every
-# library through the first, names each by its plain path.
-packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib:${PROJECT_BINARY_DIR}/lib PACKLET_BUILD_RUNPATH)
+# The padding goes to a second entry, of a folder that is never there: the loader names every
+# library it finds by its plain path, and having found the padding's folder missing once, looks
+# there no more.
+packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib:${PROJECT_BINARY_DIR}/lib/no-such-folder
+  PACKLET_BUILD_RUNPATH)
 
 # Links target with the placeholder and gives it, once linked, the build's library path.
 function(packlet_build_runpath target)
