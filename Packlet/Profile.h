@@ -14,11 +14,13 @@
 #define METHOD_DIRECTORY "zip directory recursively"
 #define METHOD_FILE "zip single file"
 
-// The entry's name, one quoted shell word, then the descriptor of the archive that the add-on has
-// made: zip writes the archive on its standard output, which the shell opens through that
-// descriptor, never by the archive's name. zip takes options from ZIPOPT and ZIP, and a function
+// The entry's name, one quoted shell word. zip writes the archive on its standard output, which
+// is the archive that the add-on has made. zip takes options from ZIPOPT and ZIP, and a function
 // exported into the shell could take zip's place: neither may change what a run does.
-#define COMMAND_FORMAT "unset ZIPOPT ZIP; unset -f zip; zip -ryq - %s >/dev/fd/%d"
+#define COMMAND_FORMAT "unset ZIPOPT ZIP; unset -f zip; zip -ryq - %s"
+
+// Which lines of the archiver's standard error tell a failure: zip, quiet, writes nothing else.
+#define IS_ERROR_LINE(line) 1
 
 // A failed zip leaves an archive that is broken, or empty, under the name.
 #define REMOVE_FAILED_ARCHIVE 1

@@ -5,6 +5,7 @@
 # Usage: bench/idleWindowBench.sh [BUILD_FOLDER] [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/bench/alternate.sh"
 build=$(cd "${1:-$root/build}" && pwd)
 seconds=${2:-2}
 for tool in Xvfb strace zip; do
@@ -22,7 +23,8 @@ cleanup() {
 trap cleanup EXIT
 
 mkdir "$scratch/bin" "$scratch/entries"
-echo notes >"$scratch/entries/notes"
+bench_files "$scratch/entries" 1
+name=${bench_names[0]}
 # An archiver that takes its time, then hands over to the real one.
 printf '#!/bin/sh\nsleep %s\nexec %s "$@"\n' "$((seconds + 3))" "$(command -v zip)" >"$scratch/bin/zip"
 chmod +x "$scratch/bin/zip"
@@ -33,11 +35,11 @@ xvfb=$!
 read -r -t 20 number <&3 || { echo "idleWindowBench: Xvfb gave no display" >&2; exit 1; }
 
 DISPLAY=":$number" PATH="$scratch/bin:$PATH" "$build/tracker-host" --display x11 \
-	"$build/Packlet" "$scratch/entries" notes >/dev/null 2>&1 &
+	"$build/Packlet" "$scratch/entries" "$name" >/dev/null 2>&1 &
 host=$!
 sleep 1 # the window is up and drawn
 threads=()
 for task in /proc/"$host"/task/*; do threads+=(-p "${task##*/}"); done
 timeout -s INT "$seconds" strace -c -qq "${threads[@]}" 2>"$scratch/counts" || true
-echo "threads of the host: $((${#threads[@]} / 2)), over ${seconds} s:"
+echo "threads of the host: $((${#threads[@]} / 2)), over ${seconds} s ($(bench_load)):"
 if [ -s "$scratch/counts" ]; then cat "$scratch/counts"; else echo "no system calls"; fi

@@ -1,23 +1,57 @@
 #!/usr/bin/env bash
-# Times the host archiving one small file with no display against a bare `zip` of the same file
-# and against `sh -c zip`, alternated in one loop: what a run costs beyond the archiver is the
-# host's start and its one shell (no X library is loaded for it).
-# Usage: bench/startBench.sh [BUILD_OR_PREFIX] [ROUNDS]
+# Times the host archiving one file of 300 bytes with Packlet and no display against the bare
+# archiver and against the shell running the add-on's command, alternated in one loop: what a run
+# costs beyond them is the host's start. The command and the archiver's arguments are read from
+# the build's own add-on and printed. Each side runs FILES times in a dash loop, one folder each,
+# so that no bash start weighs on either.
+# Usage: bench/startBench.sh [BUILD_OR_PREFIX] [ROUNDS] [FILES]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/bench/alternate.sh"
 bench_locate "${1:-$root/build}"
-rounds=${2:-50}
+rounds=${2:-30}
+files=${3:-10}
+image=$addons/Packlet
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-echo "notes" >"$scratch/notes"
+mkdir "$scratch/sample"
+bench_files "$scratch/sample" 1
+bench_sample=${bench_names[0]}
+bench_command "$image" "$scratch/sample" "$bench_sample"
+bench_entry_loop .zip
+mapfile -t archiver <<<"$bench_archiver"
+# Folders 0 to FILES - 1 of the scratch folder, which is the working folder: names that the dash
+# loops split into words.
+folders=
+for ((i = 0; i < files; i++)); do
+	mkdir "$scratch/$i"
+	cp "$scratch/sample/$bench_sample" "$scratch/$i/"
+	folders="$folders $i"
+done
 cd "$scratch"
+{
+	echo "the add-on's command, which $bench_shell_path $bench_shell_options runs (A of the second):"
+	printf '%s\n' "$bench_shell" | sed 's/^/  | /'
+	echo "the bare archiver (A of the first), its output the archive: ${archiver[*]}"
+}
 
-clean() { rm -f "$scratch"/*.zip; }
-bare() { zip -ryq notes.zip notes; }
-shell() { sh -c "zip -ryq 'notes.zip' 'notes'"; }
-packlet() { "$host" --display none "$addons/Packlet" "$scratch" notes; }
+archive=$bench_sample.zip
+clean() { rm -f "$scratch"/[0-9]*/*.zip; }
+bare() {
+	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && "$@" >'"$archive"'; cd ..; done' sh \
+		"${archiver[@]}"
+}
+shell() {
+	local run="$bench_shell_path $bench_shell_options \"\$1\" $bench_redirect$archive"
+	sh -c 'set -C; for d in '"$folders"'; do cd "$d" && '"$run"'; cd ..; done' sh "$bench_fixed"
+}
+packlet() {
+	sh -c 'for d in '"$folders"'; do "$1" --display none "$2" "$d" '"$bench_sample"'; done' sh \
+		"$host" "$image"
+}
 
-bench_alternate "one small file: A bare zip, B the host" "$rounds" clean bare packlet
-bench_alternate "one small file: A sh -c zip, B the host" "$rounds" clean shell packlet
+bench_alternate "one small file: A the bare archiver, B the host" "$rounds" clean bare packlet \
+	"$files" "$files"
+bench_alternate "one small file: A the shell running the add-on's command, B the host" "$rounds" \
+	clean shell packlet "$files" "$files"

@@ -25,8 +25,11 @@ set(SYSTEM_STATUS_USES "")
 set(SYSTEM_ALERT_USES "")
 set(SYSTEM_INSTALL_USES alert)
 
-# The formats whose archives the tests can read (tests/support/Scratch.h).
+# The formats whose archives the tests can read (tests/support/Scratch.h), and what the host's
+# help says an add-on of each makes.
 set(BE_ARCHIVE_FORMATS zip tgz)
+set(BE_ARCHIVE_FORMAT_zip_WORDS "zip archives")
+set(BE_ARCHIVE_FORMAT_tgz_WORDS "gzip-compressed tar archives")
 
 # The version, for the profiles, which are C++98 headers: a header of the build folder.
 set(BE_GENERATED_INCLUDE ${CMAKE_BINARY_DIR}/generated)
@@ -100,9 +103,11 @@ function(be_write_deliverable_facts)
       message(FATAL_ERROR "The folder ${name}/ must call be_add_deliverable(${name} ...)")
     endif()
     get_target_property(description ${name} BE_MENU_DESCRIPTION)
+    get_target_property(format ${name} BE_ARCHIVE_FORMAT)
     be_c_string("${name}" quoted_name)
     be_c_string("${description}" quoted_description)
-    string(APPEND rows "    {${quoted_name}, ${quoted_description}},\n")
+    be_c_string("${BE_ARCHIVE_FORMAT_${format}_WORDS}" quoted_makes)
+    string(APPEND rows "    {${quoted_name}, ${quoted_description}, ${quoted_makes}},\n")
   endforeach()
   file(CONFIGURE OUTPUT ${BE_GENERATED_INCLUDE}/host/ShippedAddOns.h CONTENT
 "// The add-ons that the host comes with, in the menus' order: the build's list of deliverables.
@@ -114,7 +119,8 @@ namespace host
 
 struct ShippedAddOn {
 	const char *name;
-	const char *does; // what its menu entries say of it
+	const char *does;  // what its menu entries say of it
+	const char *makes; // what the help says it makes: its archives
 };
 
 const ShippedAddOn kShippedAddOns[] = {

@@ -95,8 +95,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # tar and gzip are essential, so Debian wants them named with a version; the X and font
-# libraries come from dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, tar (>= 1.34), gzip (>= 1.12)")
+# libraries come from dpkg-shlibdeps. The host loads Expat only to read Thunar's actions file, by
+# its soname, where dpkg-shlibdeps does not see it (the version is that of the functions it finds).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "zip, tar (>= 1.34), gzip (>= 1.12), libexpat1 (>= 2.0.1)")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries are private: no shlibs file, and no ldconfig in maintainer scripts.

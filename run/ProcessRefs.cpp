@@ -10,26 +10,71 @@
 #include <File.h>
 #include <InterfaceDefs.h>
 #include <OS.h>
+#include <SupportDefs.h>
 
 #include <stdio.h>
 
-// Every index advances the bar, whether its entry is archived, skipped or cannot be fetched.
+// Why an entry did not open, in the system's words for the failures a walk meets.
+static const char *reasonOf(status_t status)
+{
+	switch (status) {
+	case B_ENTRY_NOT_FOUND:
+	case B_FILE_NOT_FOUND:
+		return "No such file or directory";
+	case B_PERMISSION_DENIED:
+	case B_NOT_ALLOWED:
+		return "Permission denied";
+	case B_NO_MORE_FDS:
+		return "Too many open files";
+	case B_NO_MEMORY:
+		return "Cannot allocate memory";
+	case B_LINK_LIMIT:
+		return "Too many levels of symbolic links";
+	case B_NAME_TOO_LONG:
+		return "File name too long";
+	case B_IO_ERROR:
+		return "Input/output error";
+	case B_BAD_VALUE:
+		return "neither a file nor a folder";
+	default:
+		return "cannot be opened";
+	}
+}
+
+// Every index advances the bar, whether its entry is archived or cannot be had. An entry that
+// cannot be had at its turn is a failure of the run: it was selected and is left out. A stop
+// ends the walk, and what it left undone is no failure.
 static void walkSelection(SState &state, BMessage *message, int32 count)
 {
-	for (int32 index = 0; index < count; index++) {
+	for (int32 index = 0; index < count && !state.interrupted; index++) {
 		setNumber(state, index);
 		entry_ref ref;
-		if (message->FindRef("refs", index, &ref) < 0)
+		status_t fetched = message->FindRef("refs", index, &ref);
+		if (fetched < 0) {
+			char which[32];
+			snprintf(which, sizeof which, "entry %d", (int)(index + 1));
+			noteFailure(state, which, "cannot be read from the selection");
 			continue;
+		}
 		// The entry stays open as a folder, or as a file, while its archive is made.
 		BDirectory directory;
-		if (directory.SetTo(&ref) >= 0) {
+		status_t asFolder = directory.SetTo(&ref);
+		if (asFolder >= 0) {
 			packFileOrDir(state, ref, true);
 			continue;
 		}
 		BFile file;
-		if (file.SetTo(&ref, B_READ_ONLY) >= 0)
+		status_t asFile = file.SetTo(&ref, B_READ_ONLY);
+		if (asFile >= 0) {
 			packFileOrDir(state, ref, false);
+			continue;
+		}
+		if (asFolder == B_INTERRUPTED || asFile == B_INTERRUPTED) {
+			state.interrupted = true;
+			continue;
+		}
+		// A folder that cannot be opened says why as a folder.
+		noteFailure(state, ref.name, reasonOf(asFile == B_IS_A_DIRECTORY ? asFolder : asFile));
 	}
 }
 
@@ -69,7 +114,7 @@ static void archiveSelection(SState &state, entry_ref &launchRef, BMessage *mess
 // The summary waits with the window in front, so that the last error stays readable.
 static void reportErrors(SState &state)
 {
-	if (state.errorCount <= 0)
+	if (state.errorCount <= 0 || state.interrupted)
 		return;
 	char summary[64];
 	snprintf(summary, sizeof summary, PRODUCT_WORD " v." PRODUCT_VERSION " :\n%d error%s detected.",

@@ -11,7 +11,8 @@
 # readers read the windows through ATK and its AT-SPI bridge (libdbus asks the session whether one
 # may); their test reads them with pyatspi on a session bus of its own and names a bus on a root
 # window with xprop. The packages and their checks: dpkg-dev (dpkg-shlibdeps), lintian, patchelf,
-# rpm (rpmbuild, rpm2cpio), rpmlint, and cpio and xz for the RPM and the source release.
+# rpm (rpmbuild, rpm2cpio), rpmlint, and cpio and xz for the RPM and the source release. The
+# archivers' commands are tried under every shell that Debian offers as /bin/sh.
 be_needs=(
 	"cmake cmake"
 	"make make"
@@ -51,6 +52,12 @@ be_needs=(
 	"rpmlint rpmlint"
 	"cpio cpio"
 	"xz-utils xz"
+	"busybox busybox"
+	"mksh mksh"
+	"posh posh"
+	"yash yash"
+	"zsh zsh"
+	"ksh93u+m ksh93"
 )
 
 # The packages of be_needs, in its order.

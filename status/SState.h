@@ -19,8 +19,9 @@ struct SState {
 	int32 errorCount;
 	int32 fileTotal;
 	int32 numberOffset;
-	bool dateSuffix; // Control held at launch: the date goes after the name
-	bool datePrefix; // Shift held at launch: the date goes before the name
+	bool dateSuffix;  // Control held at launch: the date goes after the name
+	bool datePrefix;  // Shift held at launch: the date goes before the name
+	bool interrupted; // the run was asked to stop: the walk ends, and nothing more is told
 };
 
 // Builds and shows the status window, or leaves window NULL when any part of it cannot be made.
@@ -33,6 +34,10 @@ void setNumber(SState &state, int32 index);
 void setMethod(SState &state, const char *text);
 void setError(SState &state, const char *text);
 void setFileInfo(SState &state, const char *name, const char *folder);
+
+// A failure of one entry: it counts among the run's errors, and the "Last Error" field shows the
+// entry's name and the reason until the run ends.
+void noteFailure(SState &state, const char *entryName, const char *reason);
 
 // Brings the window to the front, so that what it shows stays readable behind an alert.
 void activateWindow(SState &state);

@@ -64,6 +64,18 @@ void setFileInfo(SState &state, const char *name, const char *folder)
 	state.window->Unlock();
 }
 
+void noteFailure(SState &state, const char *entryName, const char *reason)
+{
+	state.errorCount++;
+	if (state.window == NULL)
+		return;
+	// An entry's name is at most 255 bytes; a longer reason is cut, never written past the end.
+	char text[640];
+	snprintf(text, sizeof text, "%s: %s", entryName != NULL ? entryName : "",
+	         reason != NULL ? reason : "");
+	setFieldText(state.window, state.errorControl, text);
+}
+
 void activateWindow(SState &state)
 {
 	if (state.window == NULL)

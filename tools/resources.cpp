@@ -246,9 +246,17 @@ std::vector<uint8_t> buildBlock(const std::vector<Resource> &resources)
 	return block;
 }
 
-std::vector<Resource> parseBlock(const std::vector<uint8_t> &bytes)
+namespace
 {
-	Bytes block(bytes, "the resource block");
+
+// Where a block's data lies: one entry per resource, in the index's order.
+struct Entry {
+	uint32_t offset, size;
+};
+
+// The header's count of resources, once the header and the index section's place agree.
+uint32_t readHeader(const Bytes &block, uint32_t *indexSize)
+{
 	if (block.u32(0x00) != kMagic)
 		throw Error("no resource block magic");
 	const uint32_t count = block.u32(0x04);
@@ -259,16 +267,18 @@ std::vector<Resource> parseBlock(const std::vector<uint8_t> &bytes)
 	const uint32_t adminSize = block.u32(0x0C);
 	if (indexOffset != kIndexOffset || block.u32(indexOffset) != kIndexOffset)
 		throw Error("index section offset is not 0x44");
-	const uint32_t indexSize = block.u32(0x48);
-	if (indexSize < kEntriesOffset - kIndexOffset || adminSize != kIndexOffset + indexSize ||
+	*indexSize = block.u32(0x48);
+	if (*indexSize < kEntriesOffset - kIndexOffset || adminSize != kIndexOffset + *indexSize ||
 	    block.u32(0x50) != adminSize)
 		throw Error("index section size and admin size do not agree");
-	block.need(indexOffset, indexSize);
+	block.need(indexOffset, *indexSize);
+	return count;
+}
 
-	// Entries run until the first that holds the fill pattern, which may be past count.
-	struct Entry {
-		uint32_t offset, size;
-	};
+// The index's entries, which run until the first that holds the fill pattern (which may be past
+// count), each inside the block; as many as count.
+std::vector<Entry> readEntries(const Bytes &block, uint32_t indexSize, uint32_t count)
+{
 	std::vector<Entry> entries;
 	for (uint32_t at = kEntriesOffset; at + 12 <= kIndexOffset + indexSize; at += 12) {
 		if (block.u32(at) == patternAt(at) && block.u32(at + 4) == patternAt(at + 4) &&
@@ -281,20 +291,67 @@ std::vector<Resource> parseBlock(const std::vector<uint8_t> &bytes)
 	if (entries.size() != count)
 		throw Error("the index holds " + std::to_string(entries.size()) +
 		            " entries, the header counts " + std::to_string(count));
+	return entries;
+}
 
+// The info table's start, and its end before the checksum, once the checksum holds.
+uint64_t readTableBounds(const Bytes &block, uint64_t *tableEnd)
+{
 	const uint32_t tableOffset = block.u32(0xBC);
 	const uint32_t tableSize = block.u32(0xC0);
 	if (tableSize < 8)
 		throw Error("info table too short");
 	block.need(tableOffset, tableSize);
-	const uint64_t tableEnd = uint64_t(tableOffset) + tableSize - 8;
-	const uint32_t stored = block.u32(tableEnd);
-	const uint32_t computed = infoChecksum(block.at(tableOffset), tableEnd - tableOffset);
+	*tableEnd = uint64_t(tableOffset) + tableSize - 8;
+	const uint32_t stored = block.u32(*tableEnd);
+	const uint32_t computed = infoChecksum(block.at(tableOffset), *tableEnd - tableOffset);
 	if (stored != computed)
 		throw Error("info table checksum " + std::to_string(stored) + " should be " +
 		            std::to_string(computed));
+	return tableOffset;
+}
 
-	std::vector<Resource> resources(count);
+// The info of one type block, from at (past its type) to its separator: each resource's id and
+// name, into its row of resources, which no other info may describe. Gives where the separator
+// lies.
+uint64_t readTypeBlock(const Bytes &block, uint64_t at, uint64_t tableEnd, uint32_t type,
+                       std::vector<Resource> &resources, std::vector<bool> &described)
+{
+	const uint32_t count = static_cast<uint32_t>(resources.size());
+	for (;;) {
+		if (at + kSeparatorSize > tableEnd)
+			throw Error("info table ends inside a type block");
+		if (isSeparator(block, at))
+			return at;
+		const int32_t id = static_cast<int32_t>(block.u32(at));
+		const uint32_t index = block.u32(at + 4);
+		const uint16_t nameSize = block.u16(at + 8);
+		at += 10;
+		if (at + nameSize > tableEnd)
+			throw Error("resource name runs past the info table");
+		if (index < 1 || index > count || described[index - 1])
+			throw Error("info names index " + std::to_string(index) + " of " +
+			            std::to_string(count));
+		Resource &resource = resources[index - 1];
+		described[index - 1] = true;
+		resource.type = type;
+		resource.id = id;
+		if (nameSize > 0) {
+			if (block.at(at)[nameSize - 1] != 0)
+				throw Error("resource name without its NUL");
+			resource.name.assign(reinterpret_cast<const char *>(block.at(at)), nameSize - 1);
+		}
+		at += nameSize;
+	}
+}
+
+// The info table: a type block per type, each closed by a separator; every resource described
+// once.
+void readInfo(const Bytes &block, std::vector<Resource> &resources)
+{
+	const uint32_t count = static_cast<uint32_t>(resources.size());
+	uint64_t tableEnd = 0;
+	const uint64_t tableOffset = readTableBounds(block, &tableEnd);
 	std::vector<bool> described(count, false);
 	uint64_t at = tableOffset;
 	while (at < tableEnd) {
@@ -307,39 +364,26 @@ std::vector<Resource> parseBlock(const std::vector<uint8_t> &bytes)
 			continue;
 		}
 		const uint32_t type = block.u32(at);
-		at += 4;
-		for (;;) {
-			if (at + kSeparatorSize > tableEnd)
-				throw Error("info table ends inside a type block");
-			if (isSeparator(block, at))
-				break;
-			const int32_t id = static_cast<int32_t>(block.u32(at));
-			const uint32_t index = block.u32(at + 4);
-			const uint16_t nameSize = block.u16(at + 8);
-			at += 10;
-			if (at + nameSize > tableEnd)
-				throw Error("resource name runs past the info table");
-			if (index < 1 || index > count || described[index - 1])
-				throw Error("info names index " + std::to_string(index) + " of " +
-				            std::to_string(count));
-			Resource &resource = resources[index - 1];
-			described[index - 1] = true;
-			resource.type = type;
-			resource.id = id;
-			if (nameSize > 0) {
-				if (block.at(at)[nameSize - 1] != 0)
-					throw Error("resource name without its NUL");
-				resource.name.assign(reinterpret_cast<const char *>(block.at(at)), nameSize - 1);
-			}
-			at += nameSize;
-		}
-		at += kSeparatorSize;
+		at = readTypeBlock(block, at + 4, tableEnd, type, resources, described) + kSeparatorSize;
 	}
 	if (at != tableEnd)
 		throw Error("info table overruns its size");
-	for (uint32_t i = 0; i < count; i++) {
+	for (uint32_t i = 0; i < count; i++)
 		if (!described[i])
 			throw Error("resource " + std::to_string(i + 1) + " has no info");
+}
+
+} // namespace
+
+std::vector<Resource> parseBlock(const std::vector<uint8_t> &bytes)
+{
+	Bytes block(bytes, "the resource block");
+	uint32_t indexSize = 0;
+	const uint32_t count = readHeader(block, &indexSize);
+	const std::vector<Entry> entries = readEntries(block, indexSize, count);
+	std::vector<Resource> resources(count);
+	readInfo(block, resources);
+	for (uint32_t i = 0; i < count; i++) {
 		const uint8_t *data = block.at(entries[i].offset);
 		resources[i].data.assign(data, data + entries[i].size);
 	}

@@ -27,13 +27,16 @@ extern const char kSynopsis[] =
 namespace
 {
 
+std::string aboutAddOns();
+
+// The widest a line of the help's paragraphs is.
+const size_t kParagraphWidth = 91;
+
+const std::string kAboutAddOns = aboutAddOns();
+
 // What the program does, in paragraphs; the first sentence says it for a user.
 const char *const kAbout[] = {
-    "Makes an archive of each file or folder you select, beside it and under a name that\n"
-    "replaces nothing, by running a Tracker add-on on the selection as a file manager would:\n"
-    "Packlet makes zip archives, Crushlet gzip-compressed tar archives. ADDON is a path (with a\n"
-    "slash), or the name of an installed add-on: the user's Tracker add-ons folder\n"
-    "($HOME/config/add-ons/Tracker) first, then the add-ons installed with the host.",
+    kAboutAddOns.c_str(),
 
     "FOLDER is the launch folder and each ENTRY is relative to it unless absolute. With --files,\n"
     "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
@@ -135,6 +138,23 @@ std::string displayHelp()
 	const size_t width = kHelpWidth;
 	return wrapped("where windows and alerts are shown: " + displayKindNames(), width) + "\n" +
 	       wrapped(defaults + ")", width);
+}
+
+// The first paragraph of the help: what each shipped add-on makes, and where ADDON is found.
+std::string aboutAddOns()
+{
+	std::string makes;
+	for (const ShippedAddOn &addOn : kShippedAddOns)
+		makes += std::string(makes.empty() ? "" : ", ") + addOn.name +
+		         (makes.empty() ? " makes " : " ") + addOn.makes;
+	return wrapped("Makes an archive of each file or folder you select, beside it and under a name "
+	               "that replaces nothing, by running a Tracker add-on on the selection as a file "
+	               "manager would: " +
+	                   makes +
+	                   ". ADDON is a path (with a slash), or the name of an installed add-on: the "
+	                   "user's Tracker add-ons folder ($HOME/config/add-ons/Tracker) first, then "
+	                   "the add-ons installed with the host.",
+	               kParagraphWidth);
 }
 
 // --integrate's help: the shipped add-ons and the file managers, in their tables' orders.

@@ -2,6 +2,7 @@
 // are cut out at those spans and the rest of the user's file is kept byte for byte.
 #include "ThunarActions.h"
 
+#include <dlfcn.h>
 #include <expat.h>
 
 #include <cstring>
@@ -34,8 +35,76 @@ struct Layout {
 	std::vector<Action> actions;          // the elements <action> right inside <actions>
 };
 
+// Expat's functions, found in the library the first time a file is read: a run reads none, and
+// the host starts without loading it.
+struct Expat {
+	std::string problem; // why Expat cannot be used; empty once every function is found
+	decltype(&XML_ParserCreate) parserCreate = nullptr;
+	decltype(&XML_ParserFree) parserFree = nullptr;
+	decltype(&XML_SetUserData) setUserData = nullptr;
+	decltype(&XML_SetElementHandler) setElementHandler = nullptr;
+	decltype(&XML_SetCharacterDataHandler) setCharacterDataHandler = nullptr;
+	decltype(&XML_SetXmlDeclHandler) setXmlDeclHandler = nullptr;
+	decltype(&XML_Parse) parse = nullptr;
+	decltype(&XML_StopParser) stopParser = nullptr;
+	decltype(&XML_GetErrorCode) errorCode = nullptr;
+	decltype(&XML_ErrorString) errorString = nullptr;
+	decltype(&XML_GetCurrentByteIndex) byteIndex = nullptr;
+	decltype(&XML_GetCurrentByteCount) byteCount = nullptr;
+	decltype(&XML_GetCurrentLineNumber) lineNumber = nullptr;
+	decltype(&XML_GetCurrentColumnNumber) columnNumber = nullptr;
+};
+
+template <typename Function> void find(void *library, const char *name, Function &function)
+{
+	function = reinterpret_cast<Function>(dlsym(library, name));
+}
+
+Expat loadExpat()
+{
+	Expat e;
+	// Kept loaded for the rest of the process, as a library the host linked would be.
+	void *library = dlopen(HOST_EXPAT_SONAME, RTLD_NOW | RTLD_LOCAL);
+	if (library == nullptr) {
+		const char *why = dlerror();
+		e.problem =
+		    std::string("Expat cannot be loaded: ") + (why != nullptr ? why : HOST_EXPAT_SONAME);
+		return e;
+	}
+	find(library, "XML_ParserCreate", e.parserCreate);
+	find(library, "XML_ParserFree", e.parserFree);
+	find(library, "XML_SetUserData", e.setUserData);
+	find(library, "XML_SetElementHandler", e.setElementHandler);
+	find(library, "XML_SetCharacterDataHandler", e.setCharacterDataHandler);
+	find(library, "XML_SetXmlDeclHandler", e.setXmlDeclHandler);
+	find(library, "XML_Parse", e.parse);
+	find(library, "XML_StopParser", e.stopParser);
+	find(library, "XML_GetErrorCode", e.errorCode);
+	find(library, "XML_ErrorString", e.errorString);
+	find(library, "XML_GetCurrentByteIndex", e.byteIndex);
+	find(library, "XML_GetCurrentByteCount", e.byteCount);
+	find(library, "XML_GetCurrentLineNumber", e.lineNumber);
+	find(library, "XML_GetCurrentColumnNumber", e.columnNumber);
+	if (!e.parserCreate || !e.parserFree || !e.setUserData || !e.setElementHandler ||
+	    !e.setCharacterDataHandler || !e.setXmlDeclHandler || !e.parse || !e.stopParser ||
+	    !e.errorCode || !e.errorString || !e.byteIndex || !e.byteCount || !e.lineNumber ||
+	    !e.columnNumber)
+		e.problem = std::string("Expat (" HOST_EXPAT_SONAME ") lacks a function it should have");
+	return e;
+}
+
+// Expat, or NotActions telling why it cannot be used.
+const Expat &expat()
+{
+	static const Expat loaded = loadExpat();
+	if (!loaded.problem.empty())
+		throw NotActions(loaded.problem);
+	return loaded;
+}
+
 // What the handlers gather while Expat reads the file.
 struct Reading {
+	const Expat *expat = nullptr;
 	XML_Parser parser = nullptr;
 	const std::string *xml = nullptr;
 	Layout layout;
@@ -50,8 +119,8 @@ struct Reading {
 Span current(const Reading &reading)
 {
 	Span span;
-	span.begin = static_cast<size_t>(XML_GetCurrentByteIndex(reading.parser));
-	span.end = span.begin + static_cast<size_t>(XML_GetCurrentByteCount(reading.parser));
+	span.begin = static_cast<size_t>(reading.expat->byteIndex(reading.parser));
+	span.end = span.begin + static_cast<size_t>(reading.expat->byteCount(reading.parser));
 	return span;
 }
 
@@ -59,7 +128,7 @@ void stop(Reading &reading, const std::string &why)
 {
 	if (reading.problem.empty())
 		reading.problem = why;
-	XML_StopParser(reading.parser, XML_FALSE);
+	reading.expat->stopParser(reading.parser, XML_FALSE);
 }
 
 // A tag that the file's own bytes do not hold there came out of an entity: no span can cut it.
@@ -144,25 +213,27 @@ void XMLCALL declaration(void *data, const XML_Char *, const XML_Char *encoding,
 // Where every action lies in xml; NotActions when it is not well-formed or no list of actions.
 Layout layoutOf(const std::string &xml)
 {
+	const Expat &e = expat();
 	// Read as UTF-8 whatever the file declares: byte spans must mean the same as our bytes.
-	XML_Parser parser = XML_ParserCreate("UTF-8");
+	XML_Parser parser = e.parserCreate("UTF-8");
 	if (parser == nullptr)
 		throw std::bad_alloc();
 	Reading reading;
+	reading.expat = &e;
 	reading.parser = parser;
 	reading.xml = &xml;
-	XML_SetUserData(parser, &reading);
-	XML_SetElementHandler(parser, startElement, endElement);
-	XML_SetCharacterDataHandler(parser, characters);
-	XML_SetXmlDeclHandler(parser, declaration);
+	e.setUserData(parser, &reading);
+	e.setElementHandler(parser, startElement, endElement);
+	e.setCharacterDataHandler(parser, characters);
+	e.setXmlDeclHandler(parser, declaration);
 	const bool parsed =
-	    XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+	    e.parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
 	std::string why = reading.problem;
 	if (!parsed && why.empty())
-		why = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
-		      std::to_string(XML_GetCurrentLineNumber(parser)) + ", column " +
-		      std::to_string(XML_GetCurrentColumnNumber(parser) + 1);
-	XML_ParserFree(parser);
+		why = std::string(e.errorString(e.errorCode(parser))) + " at line " +
+		      std::to_string(e.lineNumber(parser)) + ", column " +
+		      std::to_string(e.columnNumber(parser) + 1);
+	e.parserFree(parser);
 	if (!why.empty())
 		throw NotActions(why);
 	return reading.layout;

@@ -3,6 +3,7 @@
 
 #include "Report.h"
 
+#include <RunSettings.h>
 #include <StopRequest.h>
 
 #include <cerrno>
@@ -64,7 +65,14 @@ int stoppedStatus()
 	if (signal == 0)
 		return 0;
 	const char *name = sigabbrev_np(signal);
-	warn("stopped by SIG%s", name != nullptr ? name : "?");
+	// The entry that the run had reached, as its window last named it.
+	char entry[512];
+	be_standin::last_text_shown("File name", entry, sizeof entry);
+	if (entry[0] != '\0')
+		warn("stopped by SIG%s at %s; no entry after it was archived", name != nullptr ? name : "?",
+		     entry);
+	else
+		warn("stopped by SIG%s", name != nullptr ? name : "?");
 	return 128 + signal;
 }
 

@@ -33,6 +33,106 @@ void release(be_looper_private *p)
 	}
 }
 
+// What the loop keeps from one sleep to the next, so that a sleep allocates nothing new.
+struct Sleep {
+	std::vector<struct pollfd> waits;
+	std::vector<int> readable; // the watched descriptors that woke it
+};
+
+// Whether the loop has something to do at once: to quit, a task, a message, or a timer that is
+// due. now is the time, when the timer made it look at the clock.
+bool hasWork(const be_looper_private *p, bigtime_t *now)
+{
+	if (p->quitting || p->task || !p->messages.empty())
+		return true;
+	if (p->timerAt == be_looper_private::kNever)
+		return false;
+	*now = system_time();
+	return *now >= p->timerAt;
+}
+
+// Asleep on the queue's wake and the watched descriptors until the timer is due: an idle
+// looper makes no system call. The caller holds the mutex, which the sleep gives up.
+void sleepUntilWork(be_looper_private *p, Guard &guard, bigtime_t now, Sleep &sleep)
+{
+	std::vector<struct pollfd> &waits = sleep.waits;
+	sleep.readable.clear();
+	waits.assign(1, {p->wakeFd, POLLIN, 0});
+	for (const be_looper_private::Watch &watch : p->watches)
+		waits.push_back({watch.descriptor, POLLIN, 0});
+	struct timespec rest;
+	const bool timed = p->timerAt != be_looper_private::kNever;
+	if (timed) {
+		rest.tv_sec = static_cast<time_t>((p->timerAt - now) / 1000000);
+		rest.tv_nsec = static_cast<long>((p->timerAt - now) % 1000000 * 1000);
+	}
+	p->asleep = true;
+	guard.unlock();
+	const int woken = ppoll(waits.data(), waits.size(), timed ? &rest : NULL, NULL);
+	guard.lock();
+	p->asleep = false;
+	if (woken <= 0)
+		return;
+	if (waits[0].revents & POLLIN) {
+		eventfd_t count;
+		eventfd_read(p->wakeFd, &count);
+	}
+	for (size_t i = 1; i < waits.size(); i++)
+		if (waits[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
+			sleep.readable.push_back(waits[i].fd);
+}
+
+// Runs the job of each readable descriptor with the looper locked for me, until the loop is
+// asked to quit.
+void runReadyWatches(be_looper_private *p, Guard &guard, thread_id me,
+                     const std::vector<int> &readable)
+{
+	for (int descriptor : readable) {
+		// An earlier job may have ended the watch; a job runs only while it is watched.
+		std::function<void()> ready;
+		for (const be_looper_private::Watch &watch : p->watches)
+			if (watch.descriptor == descriptor)
+				ready = watch.ready;
+		if (!ready)
+			continue;
+		acquire(p, guard, me);
+		if (p->quitting) {
+			release(p);
+			return;
+		}
+		guard.unlock();
+		ready();
+		guard.lock();
+		release(p);
+	}
+}
+
+// One turn of the loop with the looper locked: runs the task, else takes the next message for
+// the caller to dispatch, else runs the timer's job that is due.
+BMessage *takeTurn(be_looper_private *p, Guard &guard)
+{
+	if (p->task) {
+		std::function<void()> task = std::move(p->task);
+		p->task = NULL;
+		guard.unlock();
+		task();
+		guard.lock();
+	} else if (!p->messages.empty()) {
+		BMessage *message = p->messages.front();
+		p->messages.pop_front();
+		return message;
+	} else if (p->timer) {
+		p->timerAt = be_looper_private::kNever;
+		std::function<void()> job = p->timer;
+		guard.unlock();
+		job();
+		guard.lock();
+	} else {
+		p->timerAt = be_looper_private::kNever;
+	}
+	return NULL;
+}
+
 } // namespace
 
 BLooper::BLooper(const char *name, int32 priority, int32 portCapacity)
@@ -116,82 +216,22 @@ void BLooper::_Loop()
 	be_looper_private *p = fPrivate;
 	const thread_id me = p->thread;
 	Guard guard(p->mutex);
-	std::vector<struct pollfd> waits;
-	std::vector<int> readable;
+	Sleep idle;
 	for (;;) {
-		const bool busy = p->quitting || p->task || !p->messages.empty();
-		const bigtime_t now = busy || p->timerAt == be_looper_private::kNever ? 0 : system_time();
-		if (!busy && (p->timerAt == be_looper_private::kNever || now < p->timerAt)) {
-			// Asleep on the queue's wake and the watched descriptors until the timer is due:
-			// an idle looper makes no system call.
-			waits.assign(1, {p->wakeFd, POLLIN, 0});
-			for (const be_looper_private::Watch &watch : p->watches)
-				waits.push_back({watch.descriptor, POLLIN, 0});
-			struct timespec rest;
-			const bool timed = p->timerAt != be_looper_private::kNever;
-			if (timed) {
-				rest.tv_sec = static_cast<time_t>((p->timerAt - now) / 1000000);
-				rest.tv_nsec = static_cast<long>((p->timerAt - now) % 1000000 * 1000);
-			}
-			p->asleep = true;
-			guard.unlock();
-			const int woken = ppoll(waits.data(), waits.size(), timed ? &rest : NULL, NULL);
-			guard.lock();
-			p->asleep = false;
-			if (woken <= 0)
-				continue;
-			if (waits[0].revents & POLLIN) {
-				eventfd_t count;
-				eventfd_read(p->wakeFd, &count);
-			}
-			readable.clear();
-			for (size_t i = 1; i < waits.size(); i++)
-				if (waits[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))
-					readable.push_back(waits[i].fd);
-			for (int descriptor : readable) {
-				// An earlier job may have ended the watch; a job runs only while it is watched.
-				std::function<void()> ready;
-				for (const be_looper_private::Watch &watch : p->watches)
-					if (watch.descriptor == descriptor)
-						ready = watch.ready;
-				if (!ready)
-					continue;
-				acquire(p, guard, me);
-				if (p->quitting) {
-					release(p);
-					break;
-				}
-				guard.unlock();
-				ready();
-				guard.lock();
-				release(p);
-			}
+		bigtime_t now = 0;
+		if (!hasWork(p, &now)) {
+			sleepUntilWork(p, guard, now, idle);
+			runReadyWatches(p, guard, me, idle.readable);
 			continue;
 		}
 		acquire(p, guard, me);
 		if (p->quitting)
 			break;
-		if (p->task) {
-			std::function<void()> task = std::move(p->task);
-			p->task = NULL;
-			guard.unlock();
-			task();
-			guard.lock();
-		} else if (!p->messages.empty()) {
-			BMessage *message = p->messages.front();
-			p->messages.pop_front();
+		if (BMessage *message = takeTurn(p, guard)) {
 			guard.unlock();
 			_Dispatch(message);
 			delete message;
 			guard.lock();
-		} else if (p->timer) {
-			p->timerAt = be_looper_private::kNever;
-			std::function<void()> job = p->timer;
-			guard.unlock();
-			job();
-			guard.lock();
-		} else {
-			p->timerAt = be_looper_private::kNever;
 		}
 		release(p);
 	}

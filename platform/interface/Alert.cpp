@@ -10,14 +10,12 @@
 
 #include <Decimal.h>
 #include <LooperPrivate.h>
-#include <RunSettings.h>
 #include <StandInState.h>
 #include <StopRequest.h>
 
 #include <algorithm>
 #include <climits>
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <stdlib.h>
@@ -33,18 +31,6 @@ struct Scripted {
 	bool number = false;
 	long value = 0;
 };
-
-struct Answers {
-	std::mutex lock;
-	std::deque<Scripted> pushed;
-	int32 shown = 0; // alerts that went to be answered, for the record of the run
-};
-
-Answers &answers()
-{
-	static Answers *instance = new Answers;
-	return *instance;
-}
 
 Scripted parse(const std::string &text)
 {
@@ -90,14 +76,10 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	{
 		Scripted answer;
 		std::string source;
-		{
-			Answers &a = answers();
-			std::lock_guard<std::mutex> guard(a.lock);
-			if (!a.pushed.empty()) {
-				answer = a.pushed.front();
-				a.pushed.pop_front();
-				source = "the scripted answers";
-			}
+		int32 pushed = 0;
+		if (be_standin::take_pushed_answer(pushed)) {
+			answer = parse(std::to_string(pushed));
+			source = "the scripted answers";
 		}
 		// The host's script first, then a test's.
 		const be_standin::TestHooks *hooks = be_standin::test_hooks();
@@ -167,11 +149,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	void heard(be_looper_private *p)
 	{
 		do {
-			bool resized = false;
-			float width = 0;
-			float height = 0;
-			bool closeAsked = false;
-			if (port->takeEvents(resized, width, height, closeAsked))
+			if (port->takeEvents().exposed)
 				paint();
 			int32 index = 0;
 			if (port->answered(index)) {
@@ -295,11 +273,7 @@ int32 BAlert::Go()
 {
 	if (be_standin::stop_signal() != 0)
 		return be_alert_private::goAtStop(this, fAlert);
-	{
-		Answers &record = answers();
-		std::lock_guard<std::mutex> guard(record.lock);
-		record.shown++;
-	}
+	be_standin::count_alert();
 	try {
 		// A planned failure is no answer at all: the first button, as with nobody to ask.
 		if (be_standin::planned_failure("BAlert::Go")) {
@@ -339,25 +313,4 @@ int32 BAlert::Go()
 		delete this;
 	}
 	return answer;
-}
-
-void be_standin::push_answer(int32 index)
-{
-	Answers &a = answers();
-	std::lock_guard<std::mutex> guard(a.lock);
-	a.pushed.push_back(parse(std::to_string(index)));
-}
-
-void be_standin::clear_answers()
-{
-	Answers &a = answers();
-	std::lock_guard<std::mutex> guard(a.lock);
-	a.pushed.clear();
-}
-
-int32 be_standin::alerts_shown()
-{
-	Answers &a = answers();
-	std::lock_guard<std::mutex> guard(a.lock);
-	return a.shown;
 }

@@ -47,16 +47,26 @@ struct AlertLook {
 	int32 type;  // an alert_type
 };
 
+// What the events that waited for a window amount to.
+struct WindowEvents {
+	// The window must be drawn again.
+	bool exposed = false;
+	// The person gave the window a size, which comes as a frame's width and height.
+	bool resized = false;
+	float width = 0;
+	float height = 0;
+	// A click on its close box.
+	bool closeAsked = false;
+};
+
 // A shown window on the display, made and used only on its BWindow's own thread.
 class WindowPort
 {
 public:
 	virtual ~WindowPort() {}
 
-	// Takes the events that are waiting; true when the window must be drawn again. A size that
-	// the person gave the window sets resized and comes back as a frame's width and height;
-	// closeAsked tells of a click on its close box.
-	virtual bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) = 0;
+	// Takes the events that are waiting.
+	virtual WindowEvents takeEvents() = 0;
 	// Tells the display and the window manager what changed since the last time.
 	virtual void apply(const WindowLook &look) = 0;
 	// Draws the whole window through drawing and shows it at once; false when the display cannot

@@ -5,8 +5,6 @@
 #include "DisplayKinds.h"
 #include "Terminal.h"
 
-#include <RunSettings.h>
-
 #include <condition_variable>
 #include <dlfcn.h>
 #include <map>
@@ -179,7 +177,7 @@ float be_standin::font_ascent()
 	return display_backend().ascent();
 }
 
-void be_standin::set_display(const char *kind)
+void be_standin::request_display(const char *kind)
 {
 	DisplayState &s = state();
 	std::unique_lock<std::mutex> guard(s.lock);

@@ -8,10 +8,12 @@
 namespace be_standin
 {
 
-// Chosen once, at the first use after set_display: by the host or a test, else BE_DISPLAY (a name of the table),
-// else the first display of a module whose server is named and answers (the X display when
-// DISPLAY names one), else the terminal. Asking for a module's display without a server ends the
-// program with a message that says so. The backend lives until the next reset.
+// The run's display setting (set_display of the run's settings): kind, or NULL to choose again.
+void request_display(const char *kind);
+// Chosen once, at the first use after request_display: by the host or a test, else BE_DISPLAY (a
+// name of the table), else the first display of a module whose server is named and answers (the X
+// display when DISPLAY names one), else the terminal. Asking for a module's display without a
+// server ends the program with a message that says so. The backend lives until the next reset.
 DisplayBackend &display_backend();
 // Where the module file lies: beside libbe, as every module of the kit does.
 std::string module_path(const char *file);

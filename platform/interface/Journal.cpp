@@ -3,8 +3,6 @@
 #include "Terminal.h"
 #include "Utf8.h"
 
-#include <RunSettings.h>
-
 #include <errno.h>
 #include <fcntl.h>
 #include <math.h>
@@ -235,7 +233,7 @@ void be_standin::journal_text(const char *label, const char *text)
 		journal_write(JsonLine("text").string("label", label).string("text", text));
 }
 
-void be_standin::set_journal(const char *path)
+void be_standin::open_journal_at(const char *path)
 {
 	JournalState &j = journal();
 	std::lock_guard<std::mutex> guard(j.lock);

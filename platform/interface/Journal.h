@@ -51,7 +51,10 @@ public:
 // A rectangle as [left,top,right,bottom].
 std::string json_rect(float left, float top, float right, float bottom);
 
-// Whether a journal is being written, as set_journal set it.
+// The run's journal setting (set_journal of the run's settings): appends to path from now on, or
+// ends the journal for NULL.
+void open_journal_at(const char *path);
+// Whether a journal is being written, as open_journal_at set it.
 bool journal_active();
 // Appends the line, whole, and flushes it; safe from any thread.
 void journal_write(const JsonObject &line);

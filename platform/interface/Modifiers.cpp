@@ -2,22 +2,9 @@
 #include <InterfaceDefs.h>
 
 #include "Display.h"
-
-#include <RunSettings.h>
-
-#include <atomic>
-
-namespace
-{
-std::atomic<uint32> gHeld{0};
-}
+#include "InterfaceState.h"
 
 uint32 modifiers()
 {
-	return gHeld.load() | be_standin::display_modifiers();
-}
-
-void be_standin::set_held_modifiers(uint32 keys)
-{
-	gHeld.store(keys);
+	return be_standin::held_modifiers() | be_standin::display_modifiers();
 }

@@ -2,30 +2,9 @@
 #include <Screen.h>
 
 #include "Display.h"
-
-#include <RunSettings.h>
-
-#include <mutex>
+#include "InterfaceState.h"
 
 const screen_id B_MAIN_SCREEN_ID = {0};
-
-namespace
-{
-
-struct ScreenSize {
-	std::mutex lock;
-	bool fixed = false; // sized by the host or a test
-	int32 width = 1024;
-	int32 height = 768;
-};
-
-ScreenSize &screen_size()
-{
-	static ScreenSize *instance = new ScreenSize;
-	return *instance;
-}
-
-} // namespace
 
 BScreen::BScreen(screen_id id) : fFrame(), fValid(id.id == B_MAIN_SCREEN_ID.id)
 {
@@ -33,17 +12,8 @@ BScreen::BScreen(screen_id id) : fFrame(), fValid(id.id == B_MAIN_SCREEN_ID.id)
 		return;
 	int32 width;
 	int32 height;
-	{
-		ScreenSize &s = screen_size();
-		std::lock_guard<std::mutex> guard(s.lock);
-		width = s.width;
-		height = s.height;
-		if (s.fixed) {
-			fFrame = BRect(0, 0, width - 1, height - 1);
-			return;
-		}
-	}
-	be_standin::display_screen_size(width, height);
+	if (!be_standin::fixed_screen(width, height))
+		be_standin::display_screen_size(width, height);
 	fFrame = BRect(0, 0, width - 1, height - 1);
 }
 
@@ -62,13 +32,4 @@ bool BScreen::IsValid()
 BRect BScreen::Frame()
 {
 	return fFrame;
-}
-
-void be_standin::set_screen(int32 width, int32 height)
-{
-	ScreenSize &s = screen_size();
-	std::lock_guard<std::mutex> guard(s.lock);
-	s.fixed = width > 0 && height > 0;
-	s.width = s.fixed ? width : 1024;
-	s.height = s.fixed ? height : 768;
 }

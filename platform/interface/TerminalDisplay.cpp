@@ -22,14 +22,7 @@ public:
 	explicit TerminalPort(const be_standin::WindowLook &look) : fLook(look) {}
 	~TerminalPort() override { be_standin::terminal_remove_box(this); }
 
-	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override
-	{
-		(void)resized;
-		(void)width;
-		(void)height;
-		(void)closeAsked;
-		return false;
-	}
+	be_standin::WindowEvents takeEvents() override { return be_standin::WindowEvents(); }
 	void apply(const be_standin::WindowLook &look) override { fLook = look; }
 	bool paint(const std::function<void(be_standin::Surface &)> &drawing) override;
 	bool gone() const override { return false; }
@@ -96,31 +89,27 @@ public:
 	}
 
 	// Reads a byte at a time, so that what follows the answer stays for whoever reads next.
-	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override
+	be_standin::WindowEvents takeEvents() override
 	{
-		(void)resized;
-		(void)width;
-		(void)height;
-		(void)closeAsked;
 		char c;
 		const ssize_t got = read(STDIN_FILENO, &c, 1);
 		if (got < 0 && (errno == EINTR || errno == EAGAIN))
-			return false;
+			return be_standin::WindowEvents();
 		// At the end of the input a line without its newline still counts; nothing more does.
 		if (got <= 0 && fLine.empty()) {
 			fEnded = true;
-			return false;
+			return be_standin::WindowEvents();
 		}
 		if (got == 1 && c != '\n') {
 			fLine += c;
-			return false;
+			return be_standin::WindowEvents();
 		}
 		if (!typed_button(fLine, fCount, fAnswer)) {
 			fAnswer = -1;
 			be_standin::terminal_write(fPrompt);
 		}
 		fLine.clear();
-		return false;
+		return be_standin::WindowEvents();
 	}
 	void apply(const be_standin::WindowLook &look) override { (void)look; }
 	// Written whole when it opened.

@@ -305,11 +305,8 @@ void BWindow::_TakeEvents()
 	be_window_private *w = fWindow;
 	if (!w->display)
 		return;
-	bool resized = false;
-	float width = 0;
-	float height = 0;
-	bool closeAsked = false;
-	if (w->display->takeEvents(resized, width, height, closeAsked))
+	const be_standin::WindowEvents events = w->display->takeEvents();
+	if (events.exposed)
 		w->exposed = true;
 	if (w->display->gone()) {
 		// The server ended, the connection was killed or the window destroyed: the run goes on
@@ -326,9 +323,9 @@ void BWindow::_TakeEvents()
 		w->displayFailed = true;
 		return;
 	}
-	if (resized)
-		ResizeTo(width, height);
-	if (closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
+	if (events.resized)
+		ResizeTo(events.width, events.height);
+	if (events.closeAsked && (w->flags & B_NOT_CLOSABLE) == 0)
 		PostMessage(B_QUIT_REQUESTED);
 	if (w->exposed) {
 		be_looper_private *p = fPrivate;

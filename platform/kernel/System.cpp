@@ -98,31 +98,38 @@ void on_key(int signal, siginfo_t *info, void *context)
 }
 
 // While any call waits, the keys go through on_key; an ignored key is left ignored. The first
-// call in keeps the caller's actions, and the last one out puts them back.
-void install_key_handlers()
+// call in keeps the caller's actions, and the last one out puts them back. Gives the keys that
+// now have a handler, which the command's process must put back to their default.
+sigset_t install_key_handlers()
 {
 	Handlers &h = handlers();
 	std::lock_guard<std::mutex> guard(h.lock);
-	if (h.users++ > 0)
-		return;
-	for (int i = 0; i < kKeyCount; i++) {
-		h.installed[i] = false;
-		if (sigaction(kKeys[i], NULL, &h.prior[i]) != 0 || h.prior[i].sa_handler == SIG_IGN)
-			continue;
-		const bool takesInfo = (h.prior[i].sa_flags & SA_SIGINFO) != 0;
-		gPriorTakesInfo[i].store(takesInfo);
-		gPriorHandler[i].store(!is_function(h.prior[i]) ? NULL
-		                       : takesInfo ? reinterpret_cast<void *>(h.prior[i].sa_sigaction)
-		                                   : reinterpret_cast<void *>(h.prior[i].sa_handler));
-		struct sigaction ours = {};
-		ours.sa_sigaction = on_key;
-		ours.sa_flags = SA_SIGINFO;
-		// A key at its default action would have ended the caller, never interrupted a call.
-		if (!is_function(h.prior[i]) || (h.prior[i].sa_flags & SA_RESTART) != 0)
-			ours.sa_flags |= SA_RESTART;
-		ours.sa_mask = h.prior[i].sa_mask;
-		h.installed[i] = sigaction(kKeys[i], &ours, NULL) == 0;
+	if (h.users++ == 0) {
+		for (int i = 0; i < kKeyCount; i++) {
+			h.installed[i] = false;
+			if (sigaction(kKeys[i], NULL, &h.prior[i]) != 0 || h.prior[i].sa_handler == SIG_IGN)
+				continue;
+			const bool takesInfo = (h.prior[i].sa_flags & SA_SIGINFO) != 0;
+			gPriorTakesInfo[i].store(takesInfo);
+			gPriorHandler[i].store(!is_function(h.prior[i]) ? NULL
+			                       : takesInfo ? reinterpret_cast<void *>(h.prior[i].sa_sigaction)
+			                                   : reinterpret_cast<void *>(h.prior[i].sa_handler));
+			struct sigaction ours = {};
+			ours.sa_sigaction = on_key;
+			ours.sa_flags = SA_SIGINFO;
+			// A key at its default action would have ended the caller, never interrupted a call.
+			if (!is_function(h.prior[i]) || (h.prior[i].sa_flags & SA_RESTART) != 0)
+				ours.sa_flags |= SA_RESTART;
+			ours.sa_mask = h.prior[i].sa_mask;
+			h.installed[i] = sigaction(kKeys[i], &ours, NULL) == 0;
+		}
 	}
+	sigset_t handled;
+	sigemptyset(&handled);
+	for (int i = 0; i < kKeyCount; i++)
+		if (h.installed[i])
+			sigaddset(&handled, kKeys[i]);
+	return handled;
 }
 
 // Gives the actions the caller had.
@@ -137,6 +144,33 @@ void remove_key_handlers(struct sigaction prior[])
 	for (int i = 0; i < kKeyCount; i++)
 		if (h.installed[i])
 			sigaction(kKeys[i], &h.prior[i], NULL);
+}
+
+// The caller's signals that run a handler of its own, other than the keys: read once in each
+// process, at its first call, since a program sets its handlers up as it starts. The command's
+// process then puts just those back to their default before it unblocks anything, rather than
+// asking the kernel about every signal on each call. A new process (fork) reads them anew.
+struct CaughtSignals {
+	std::mutex lock;
+	pid_t reader = 0;
+	sigset_t caught;
+};
+
+sigset_t caught_signals()
+{
+	static CaughtSignals *instance = new CaughtSignals;
+	std::lock_guard<std::mutex> guard(instance->lock);
+	const pid_t self = getpid();
+	if (instance->reader != self) {
+		sigemptyset(&instance->caught);
+		for (int number = 1; number < NSIG; number++) {
+			struct sigaction now;
+			if (key_index(number) < 0 && sigaction(number, NULL, &now) == 0 && is_function(now))
+				sigaddset(&instance->caught, number);
+		}
+		instance->reader = self;
+	}
+	return instance->caught;
 }
 
 // A wake pipe of this call's own, known to the key handler while the call waits.
@@ -209,20 +243,22 @@ struct Outputs {
 // ignored, since a group out of the foreground that wrote or read there would stop for good.
 // Every signal comes blocked from the caller: the caller's handlers, which would take a stop sent
 // to the command for the caller's own and run on the caller's memory, give way to the default
-// actions before any can run.
-[[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask, const Outputs &outputs)
+// actions before any can run. The command gets descriptors 0, 1 and 2 only: what else the caller
+// holds open is none of its business, and a descriptor that it kept would keep a pipe of the
+// caller's open.
+[[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask, const sigset_t &caught,
+                            const Outputs &outputs)
 {
 	setpgid(0, 0);
 	for (int fd = 1; fd <= 2; fd++)
 		if (outputs.unread[fd] && outputs.nowhere >= 0)
 			dup2(outputs.nowhere, fd);
+	close_range(3, ~0U, 0);
 	struct sigaction plain = {};
 	plain.sa_handler = SIG_DFL;
-	for (int number = 1; number < NSIG; number++) {
-		struct sigaction now;
-		if (sigaction(number, NULL, &now) == 0 && is_function(now))
+	for (int number = 1; number < NSIG; number++)
+		if (sigismember(&caught, number) == 1)
 			sigaction(number, &plain, NULL);
-	}
 	struct sigaction ignored = {};
 	ignored.sa_handler = SIG_IGN;
 	sigaction(SIGTTOU, &ignored, NULL);
@@ -236,12 +272,13 @@ struct Outputs {
 
 // The command's process, or -1 with errno set; every signal is blocked in the calling thread.
 // The caller's errno is the child's to write until it execs, so it is given back afterwards.
-pid_t start_shell(const char *const argv[], const sigset_t &mask, const Outputs &outputs)
+pid_t start_shell(const char *const argv[], const sigset_t &mask, const sigset_t &caught,
+                  const Outputs &outputs)
 {
 	const int saved = errno;
 	const pid_t child = vfork();
 	if (child == 0)
-		run_shell(argv, mask, outputs);
+		run_shell(argv, mask, caught, outputs);
 	if (child < 0)
 		return -1;
 	errno = saved;
@@ -316,7 +353,11 @@ extern "C" int system(const char *command)
 		return be_standin::stop_signal();
 
 	WakeSlot wake;
-	install_key_handlers();
+	sigset_t caught = caught_signals();
+	const sigset_t keys = install_key_handlers();
+	for (int i = 0; i < kKeyCount; i++)
+		if (sigismember(&keys, kKeys[i]) == 1)
+			sigaddset(&caught, kKeys[i]);
 	int before[kKeyCount];
 	int forwarded[kKeyCount];
 	for (int i = 0; i < kKeyCount; i++)
@@ -334,7 +375,7 @@ extern "C" int system(const char *command)
 	pthread_sigmask(SIG_BLOCK, &every, &waitMask);
 	const char *argv[] = {"sh", "-c", "--", command, NULL};
 	const Outputs outputs;
-	const pid_t child = start_shell(argv, callerMask, outputs);
+	const pid_t child = start_shell(argv, callerMask, caught, outputs);
 	if (child < 0)
 		failure = errno;
 	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);

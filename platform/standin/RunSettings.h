@@ -1,9 +1,12 @@
 // The settings a host gives a run of the stand-in, and the record of what the run showed; the
-// host sets them from its command line, the tests' library from its controls.
+// host sets them from its command line, the tests' library from its controls. All are kept in
+// platform/interface/RunSettings.cpp.
 #ifndef _RUN_SETTINGS_H
 #define _RUN_SETTINGS_H
 
 #include <SupportDefs.h>
+
+#include <stddef.h>
 
 namespace be_standin
 {
@@ -34,6 +37,10 @@ void forget_settings();
 
 // The record of the run: how many alerts it has shown, answered in person or not.
 int32 alerts_shown();
+
+// The record of the run: the last text that a shown text control labelled label showed, cut to
+// capacity bytes with its terminator; "" when none has.
+void last_text_shown(const char *label, char *text, size_t capacity);
 
 } // namespace be_standin
 

@@ -14,6 +14,9 @@ namespace be_standin
 // Threads made by spawn_thread that have not ended yet.
 int live_threads();
 
+// The power state that is_computer_on reports, as the run's settings set it.
+void set_power_on(bool on);
+
 // What a test can make the stand-in do instead of its work. The libraries that ship leave the
 // table empty: only the tests' library fills it, and each hook it leaves null does nothing.
 struct TestHooks {

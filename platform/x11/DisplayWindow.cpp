@@ -15,6 +15,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <array>
 #include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
@@ -210,14 +211,123 @@ be_standin::DisplayWindow::~DisplayWindow()
 	delete p;
 }
 
-bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &height,
-                                           bool &closeAsked)
+namespace be_standin
+{
+namespace
+{
+
+typedef DisplayWindow::Private WindowState;
+
+// One handler per kind of event the window heeds, as the table below holds them.
+typedef void (*EventHandler)(WindowState &p, Display *display, const XEvent &event,
+                             WindowEvents &events);
+
+void exposed(WindowState &, Display *, const XEvent &, WindowEvents &events)
+{
+	events.exposed = true;
+}
+
+void mapped(WindowState &p, Display *display, const XEvent &event, WindowEvents &)
+{
+	// An alert takes the focus, even from a window brought to the front just before.
+	if (p.alert && event.xmap.window == p.window)
+		XSetInputFocus(display, p.window, RevertToParent, CurrentTime);
+}
+
+void configured(WindowState &p, Display *, const XEvent &event, WindowEvents &events)
+{
+	// Only the window manager's own notice holds the place on the screen: the server's is
+	// relative to the frame a window manager put the window in.
+	if (event.xconfigure.window == p.window && event.xconfigure.send_event && p.reader) {
+		const XConfigureEvent &c = event.xconfigure;
+		const BRect placed(static_cast<float>(c.x), static_cast<float>(c.y),
+		                   static_cast<float>(c.x + c.width - 1),
+		                   static_cast<float>(c.y + c.height - 1));
+		if (placed != p.onScreen) {
+			p.onScreen = placed;
+			p.reader->moved(placed);
+		}
+	}
+	if (event.xconfigure.window == p.window &&
+	    (event.xconfigure.width != p.width || event.xconfigure.height != p.height)) {
+		p.width = event.xconfigure.width;
+		p.height = event.xconfigure.height;
+		events.resized = true;
+		events.exposed = true;
+	}
+}
+
+void messaged(WindowState &p, Display *display, const XEvent &event, WindowEvents &events)
+{
+	// A window that the kit may not close is closed from the desktop to end the run: the close
+	// button, Alt+F4 and the like ask for the stop that Ctrl-C asks for. An alert offers no
+	// close, and one asked for anyway changes nothing.
+	if (!is_close_request(display, event))
+		return;
+	if ((p.applied.flags & B_NOT_CLOSABLE) == 0)
+		events.closeAsked = true;
+	else if (!p.alert && stop_signal() == 0) {
+		tell("the window \"" + printable_text(p.applied.title.c_str()) +
+		     "\" was closed: the run stops");
+		request_stop(SIGINT);
+	}
+}
+
+void destroyed(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	if (event.xdestroywindow.window == p.window)
+		p.destroyed = true;
+}
+
+void pressed(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	p.pressed = event.xbutton.window;
+}
+
+void released(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	// A click is a press and a release on the same button.
+	for (size_t i = 0; i < p.buttons.size(); i++)
+		if (p.buttons[i] == event.xbutton.window && p.buttons[i] == p.pressed)
+			p.answer = static_cast<int32>(i);
+	p.pressed = 0;
+}
+
+void keyed(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+{
+	// Return takes the default button, the last; with no button any key answers.
+	XKeyEvent key = event.xkey;
+	const KeySym symbol = XLookupKeysym(&key, 0);
+	if (p.buttons.empty())
+		p.answer = 0;
+	else if (symbol == XK_Return || symbol == XK_KP_Enter)
+		p.answer = static_cast<int32>(p.buttons.size() - 1);
+}
+
+// The handler of each kind of event, by its type; the others are let go.
+const std::array<EventHandler, LASTEvent> kHandlers = [] {
+	std::array<EventHandler, LASTEvent> handlers{};
+	handlers[Expose] = exposed;
+	handlers[MapNotify] = mapped;
+	handlers[ConfigureNotify] = configured;
+	handlers[ClientMessage] = messaged;
+	handlers[DestroyNotify] = destroyed;
+	handlers[ButtonPress] = pressed;
+	handlers[ButtonRelease] = released;
+	handlers[KeyPress] = keyed;
+	return handlers;
+}();
+
+} // namespace
+} // namespace be_standin
+
+be_standin::WindowEvents be_standin::DisplayWindow::takeEvents()
 {
 	Private *p = fPrivate;
 	Display *display = p->connection.get();
-	bool exposed = false;
+	WindowEvents events;
 	if (gone())
-		return false;
+		return events;
 	// Reading only: a flush could wait on a server that does not read.
 	while (XEventsQueued(display, QueuedAfterReading) > 0) {
 		XEvent event;
@@ -227,80 +337,12 @@ bool be_standin::DisplayWindow::takeEvents(bool &resized, float &width, float &h
 		// The window manager's messages are sent so by nature, and stay heeded.
 		if (is_synthetic_input(event))
 			continue;
-		switch (event.type) {
-		case Expose:
-			exposed = true;
-			break;
-		case MapNotify:
-			// An alert takes the focus, even from a window brought to the front just before.
-			if (p->alert && event.xmap.window == p->window)
-				XSetInputFocus(display, p->window, RevertToParent, CurrentTime);
-			break;
-		case ConfigureNotify:
-			// Only the window manager's own notice holds the place on the screen: the server's
-			// is relative to the frame a window manager put the window in.
-			if (event.xconfigure.window == p->window && event.xconfigure.send_event && p->reader) {
-				const XConfigureEvent &c = event.xconfigure;
-				const BRect placed(static_cast<float>(c.x), static_cast<float>(c.y),
-				                   static_cast<float>(c.x + c.width - 1),
-				                   static_cast<float>(c.y + c.height - 1));
-				if (placed != p->onScreen) {
-					p->onScreen = placed;
-					p->reader->moved(placed);
-				}
-			}
-			if (event.xconfigure.window == p->window &&
-			    (event.xconfigure.width != p->width || event.xconfigure.height != p->height)) {
-				p->width = event.xconfigure.width;
-				p->height = event.xconfigure.height;
-				resized = true;
-				exposed = true;
-			}
-			break;
-		case ClientMessage:
-			// A window that the kit may not close is closed from the desktop to end the run: the
-			// close button, Alt+F4 and the like ask for the stop that Ctrl-C asks for. An alert
-			// offers no close, and one asked for anyway changes nothing.
-			if (!is_close_request(display, event))
-				break;
-			if ((p->applied.flags & B_NOT_CLOSABLE) == 0)
-				closeAsked = true;
-			else if (!p->alert && stop_signal() == 0) {
-				tell("the window \"" + printable_text(p->applied.title.c_str()) +
-				     "\" was closed: the run stops");
-				request_stop(SIGINT);
-			}
-			break;
-		case DestroyNotify:
-			if (event.xdestroywindow.window == p->window)
-				p->destroyed = true;
-			break;
-		case ButtonPress:
-			p->pressed = event.xbutton.window;
-			break;
-		case ButtonRelease:
-			// A click is a press and a release on the same button.
-			for (size_t i = 0; i < p->buttons.size(); i++)
-				if (p->buttons[i] == event.xbutton.window && p->buttons[i] == p->pressed)
-					p->answer = static_cast<int32>(i);
-			p->pressed = 0;
-			break;
-		case KeyPress: {
-			// Return takes the default button, the last; with no button any key answers.
-			const KeySym key = XLookupKeysym(&event.xkey, 0);
-			if (p->buttons.empty())
-				p->answer = 0;
-			else if (key == XK_Return || key == XK_KP_Enter)
-				p->answer = static_cast<int32>(p->buttons.size() - 1);
-			break;
-		}
-		default:
-			break;
-		}
+		if (event.type >= 0 && event.type < LASTEvent && kHandlers[event.type] != NULL)
+			kHandlers[event.type](*p, display, event, events);
 	}
-	width = kit_length(static_cast<float>(p->width)) - 1;
-	height = kit_length(static_cast<float>(p->height)) - 1;
-	return exposed;
+	events.width = kit_length(static_cast<float>(p->width)) - 1;
+	events.height = kit_length(static_cast<float>(p->height)) - 1;
+	return events;
 }
 
 void be_standin::DisplayWindow::apply(const WindowLook &look)

@@ -22,7 +22,7 @@ public:
 	~DisplayWindow() override;
 
 	// What each call does is told in Backend.h.
-	bool takeEvents(bool &resized, float &width, float &height, bool &closeAsked) override;
+	WindowEvents takeEvents() override;
 	void apply(const WindowLook &look) override;
 	bool paint(const std::function<void(Surface &)> &drawing) override;
 	bool gone() const override;
@@ -44,11 +44,13 @@ public:
 	// The window on the server, the same for every connection.
 	::Window handle() const;
 
+	// Its state, which DisplayWindow.cpp alone knows.
+	struct Private;
+
 private:
 	// The server reads what is sent; long unread, the window is taken as frozen.
 	bool writable();
 
-	struct Private;
 	explicit DisplayWindow(Private *p);
 	Private *fPrivate;
 };

@@ -1,6 +1,7 @@
 // The installed host and add-ons, and each file manager's menu run as that file manager runs
 // it, on names that a shell or a careless split would change.
 #include "Deliverables.h"
+#include "FileManagers.h"
 #include "MenuStamps.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
@@ -836,6 +837,21 @@ TEST_F(Integrated, EachFileManagerArchivesAHostileSelection)
 	// Nothing of any name was run: no command in a name made its file anywhere.
 	const Result found = run({onPath("find"), fRoot, "-name", "pwned"}, fRoot, {});
 	EXPECT_EQ(found.out, "");
+}
+
+// Every file manager the host writes menus for is run here as it runs them: a new row of the
+// host's table needs its way of running a menu above.
+TEST_F(Integrated, EveryFileManagerOfTheHostIsRunAsItRunsMenus)
+{
+	const std::vector<Mechanism> all = mechanisms();
+	for (const host::FileManager &manager : host::fileManagers()) {
+		const std::string name = manager.name;
+		EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+		                        [&](const Mechanism &mechanism) {
+			                        return std::string(mechanism.name).rfind(name, 0) == 0;
+		                        }))
+		    << name << " has no way of running its menus in this test";
+	}
 }
 
 // Each file manager's menus lie where it looks, and --unintegrate takes them out with every
@@ -1718,7 +1734,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 
 	const Result depends = run({onPath("dpkg-deb"), "--field", deb, "Depends"}, "/", {});
 	for (const char *wanted : {"zip", "tar (>= ", "gzip (>= ", "libx11-6", "libxft2", "libc6",
-	                           "libatk1.0-0", "libatk-bridge2.0-0"})
+	                           "libatk1.0-0", "libatk-bridge2.0-0", "libexpat1"})
 		EXPECT_NE(depends.out.find(wanted), std::string::npos) << wanted << " in " << depends.out;
 
 	// Every file and folder it lays out is one dpkg lists for it, and all lie under /usr.

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
+#include <string.h>
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
@@ -217,6 +218,75 @@ TEST_P(HostRun, TheWindowIsShownCountedAndClosed)
 	EXPECT_EQ(lines.back()["event"].str(), "window-closed");
 }
 
+// Entries that change while the run goes on: removed, or swapped for a named pipe, after the
+// host took them in and before their turn. Each is named with its reason, counted, and the run
+// exits 3; the others are archived.
+TEST_P(HostRun, AnEntryThatChangesDuringTheRunIsNamedAndCounted)
+{
+	for (const char *name : {"e1", "e2", "e3", "e4"})
+		scratch::writeFile(fFolder / name, name);
+	scratch::Folder tools;
+	const std::string tool = deliverables::archiver(GetParam().format);
+	const std::string done = tools / "done";
+	std::string real = "/usr/bin/" + tool;
+	if (access(real.c_str(), X_OK) != 0)
+		real = "/bin/" + tool;
+	scratch::writeFile(tools / tool,
+	                   "#!/bin/sh\nif [ ! -e '" + done + "' ]; then : > '" + done + "'; rm '" +
+	                       fFolder / "e2" + "'; rm '" + fFolder / "e3" + "'; mkfifo '" +
+	                       fFolder / "e3" + "'; fi\nexec '" + real + "' \"$@\"\n",
+	                   0755);
+	const char *path = getenv("PATH");
+	ASSERT_EQ(runOn({}, fFolder.path(), {"e1", "e2", "e3", "e4"},
+	                {"PATH=" + tools.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")}),
+	          3)
+	    << fOutput;
+	std::vector<std::string> reasons;
+	for (const json::Value &text : scratch::journalEvents(journal(), "text"))
+		if (text["label"].str() == "Last Error" && !text["text"].str().empty())
+			reasons.push_back(text["text"].str());
+	EXPECT_EQ(reasons, (std::vector<std::string>{"e2: No such file or directory",
+	                                             "e3: neither a file nor a folder"}));
+	const std::vector<json::Value> shown = alerts();
+	ASSERT_FALSE(shown.empty());
+	EXPECT_EQ(shown.back()["text"].str(),
+	          std::string(GetParam().name) + " v." PRODUCT_VERSION " :\n2 errors detected.");
+	EXPECT_EQ(members("e1"), std::vector<std::string>{"e1"});
+	EXPECT_EQ(members("e4"), std::vector<std::string>{"e4"});
+}
+
+// A caller that leaves the host only a few descriptors: each archive is made whole, or the run
+// fails loudly (an alert, exit status 3); it never leaves an entry out and exits 0.
+TEST_P(HostRun, FewDescriptorsMakeEveryArchiveOrFailLoudly)
+{
+	if (SANITIZED_BUILD)
+		GTEST_SKIP() << "a sanitizer's checks open descriptors of their own, and fail without them";
+	const std::vector<std::string> entries = {"e1", "e2", "e3"};
+	for (const std::string &entry : entries)
+		scratch::writeFile(fFolder / entry, entry);
+	for (int limit = 5; limit <= 12; limit++) {
+		SCOPED_TRACE("descriptors: " + std::to_string(limit));
+		for (const std::string &entry : entries)
+			remove(archive(entry).c_str());
+		std::vector<std::string> argv = {"prlimit",    "--nofile=" + std::to_string(limit),
+		                                 TRACKER_HOST, "--display",
+		                                 "none",       GetParam().image,
+		                                 "--files"};
+		for (const std::string &entry : entries)
+			argv.push_back(fFolder / entry);
+		const int status = scratch::runProgram(argv, {"HOME=" + home()}, &fOutput);
+		int made = 0;
+		for (const std::string &entry : entries)
+			made += members(entry) == std::vector<std::string>{entry};
+		if (status == 0) {
+			EXPECT_EQ(made, 3) << "a run that left an entry out exited 0\n" << fOutput;
+		} else {
+			EXPECT_EQ(status, 3) << fOutput;
+			EXPECT_NE(fOutput.find("alert\n"), std::string::npos) << fOutput;
+		}
+	}
+}
+
 // Waits, at most about seconds, for the file to hold count lines.
 bool waitForLines(const std::string &path, size_t count, int seconds)
 {
@@ -331,16 +401,27 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 		for (int i = 0; i < 500 && running(atoi(archiverPid.c_str())); i++)
 			usleep(10000);
 		EXPECT_FALSE(running(atoi(archiverPid.c_str()))) << "the archiver goes on";
-		EXPECT_EQ(scratch::exists(folder / ("big1" + deliverable.suffix)),
-		          !deliverable.removesFailedArchive)
-		    << "a half-written zip goes; tar and gzip keep what they wrote";
+		// A half-written zip goes; tar and gzip keep what they wrote, but an empty archive goes.
+		const std::string first = folder / ("big1" + deliverable.suffix);
+		if (deliverable.removesFailedArchive) {
+			EXPECT_FALSE(scratch::exists(first)) << "a half-written zip stays";
+		} else if (scratch::exists(first)) {
+			EXPECT_FALSE(scratch::readFile(first).empty()) << "an empty archive stays";
+		}
 		for (const char *later : {"big2", "big3"})
 			EXPECT_FALSE(scratch::exists(folder / (later + deliverable.suffix)));
 		std::vector<json::Value> lines = scratch::readJournal(journal());
 		ASSERT_FALSE(lines.empty());
 		EXPECT_EQ(lines.back()["event"].str(), "window-closed");
-		EXPECT_NE(scratch::readFile(errors).find("tracker-host: stopped by SIG"),
-		          std::string::npos);
+		// A stop is no failure: no alert, no summary; the standard error says once where it came.
+		EXPECT_TRUE(scratch::journalEvents(journal(), "alert").empty())
+		    << scratch::readFile(errors);
+		const std::string told = scratch::readFile(errors);
+		const size_t at = told.find("tracker-host: stopped by SIG");
+		EXPECT_NE(at, std::string::npos) << told;
+		EXPECT_EQ(told.find("stopped", at + 1 + strlen("tracker-host: stopped")), std::string::npos)
+		    << told;
+		EXPECT_NE(told.find(" at big1; no entry after it was archived"), std::string::npos) << told;
 	}
 }
 

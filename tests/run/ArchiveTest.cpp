@@ -6,6 +6,7 @@
 #include "RunFixture.h"
 
 #include <InterfaceDefs.h>
+#include <StopRequest.h>
 
 #include <algorithm>
 #include <atomic>
@@ -450,6 +451,93 @@ TEST_F(ArchiveTest, WithoutMemoryForTheNameNothingRunsAndTheRunGoesOn)
 	EXPECT_EQ(toolLog(tool).size(), 1u) << "only the second entry ran its archiver";
 	EXPECT_FALSE(scratch::exists(at("first" + archiveSuffix())));
 	EXPECT_TRUE(scratch::exists(at("second" + archiveSuffix())));
+}
+
+// The "Last Error" texts of the run, in order.
+std::vector<std::string> lastErrors(const std::vector<json::Value> &texts)
+{
+	std::vector<std::string> found;
+	for (const json::Value &text : texts)
+		if (text["label"].str() == "Last Error")
+			found.push_back(text["text"].str());
+	return found;
+}
+
+// The archiver's own last line of error output is the reason; it still reaches the caller's
+// standard error whole; and the field keeps it while the entries after it succeed.
+TEST_F(ArchiveTest, AFailingArchiverSaysWhyInLastError)
+{
+	scratch::writeFile(at("first"), "1");
+	scratch::writeFile(at("second"), "2");
+	// As each tool words it; tar's listing goes to the standard error too.
+	const std::string tool = isZipProfile() ? "zip" : "gzip";
+	const std::string message = isZipProfile() ? "zip I/O error: disk full" : "gzip: disk full";
+	const std::string mark = fWork / "failed-once";
+	standIn(tool, "if [ ! -e '" + mark + "' ]; then : > '" + mark + "'\n" + "echo '" + tool +
+	                  ": first words' >&2; echo '" + message + "' >&2\n" +
+	                  "echo >&2; exit 15; fi\nexec '" + realTool(tool) + "' \"$@\"");
+	::testing::internal::CaptureStderr();
+	run({"first", "second"});
+	const std::string errors = ::testing::internal::GetCapturedStderr();
+	EXPECT_NE(errors.find(tool + ": first words\n" + message + "\n"), std::string::npos) << errors;
+	EXPECT_EQ(lastErrors(events("text")), std::vector<std::string>{"first: " + message});
+	EXPECT_EQ(stopAlerts().size(), 1u);
+	EXPECT_EQ(archiveMembers(at("second" + archiveSuffix())), std::vector<std::string>{"second"});
+}
+
+// An archiver that fails without a word: how it ended is the reason (the status that the shell
+// gives for tar and gzip depends on the shell).
+TEST_F(ArchiveTest, AnArchiverThatFailsSilentlySaysHowItEnded)
+{
+	scratch::writeFile(at("notes"), "1");
+	standIn(isZipProfile() ? "zip" : "tar", "exit 12");
+	run({"notes"});
+	const std::vector<std::string> texts = lastErrors(events("text"));
+	ASSERT_EQ(texts.size(), 1u);
+	EXPECT_EQ(texts[0].rfind("notes: the archiver ended with status ", 0), 0u) << texts[0];
+}
+
+// Where the archive cannot be made, the system's reason is told, and no archiver runs.
+TEST_F(ArchiveTest, AFolderThatCannotBeWrittenSaysWhyInLastError)
+{
+	scratch::makeFolder(at("locked"));
+	scratch::writeFile(at("locked/b"), "b");
+	if (geteuid() == 0) {
+		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
+		ASSERT_TRUE(scratch::giveToNobody(fWork.path()));
+	}
+	recordingStandIn(isZipProfile() ? "zip" : "tar");
+	const std::string answer = scratch::answerWithoutRights([this] {
+		chmod(at("locked").c_str(), 0555);
+		run({at("locked/b")});
+		chmod(at("locked").c_str(), 0755);
+		std::string joined;
+		for (const std::string &text : lastErrors(events("text")))
+			joined += text + "|";
+		return joined + std::to_string(stopAlerts().size());
+	});
+	EXPECT_EQ(answer, "b: Permission denied|1");
+	EXPECT_TRUE(toolLog(isZipProfile() ? "zip" : "tar").empty());
+}
+
+// A stop that ends an entry's archiver ends the run: no alert for that entry, no summary, no later
+// entry, and the entries before it stay archived.
+TEST_F(ArchiveTest, AStopEndsTheRunWithoutAWordOfFailure)
+{
+	for (const char *name : {"first", "second", "third"})
+		scratch::writeFile(at(name), name);
+	int commands = 0;
+	gBeforeCommand = [&](const char *) {
+		if (++commands == 2)
+			be_standin::request_stop(SIGINT);
+	};
+	run({"first", "second", "third"});
+	be_standin::clear_stop();
+	EXPECT_TRUE(events("alert").empty());
+	EXPECT_TRUE(lastErrors(events("text")).empty());
+	EXPECT_EQ(commands, 2) << "no entry starts after the stop";
+	EXPECT_EQ(archiveMembers(at("first" + archiveSuffix())), std::vector<std::string>{"first"});
+	EXPECT_FALSE(scratch::exists(at("third" + archiveSuffix())));
 }
 
 TEST_F(ArchiveTest, ATakenNameIsNeverReplacedNorAddedTo)
@@ -1096,6 +1184,8 @@ protected:
 	std::string answerWithShell(const std::function<std::string()> &body)
 	{
 		const char *shell = GetParam().shell;
+		if (shell != nullptr && access(shell, X_OK) != 0)
+			return std::string("skip: ") + shell + " is not installed";
 		return scratch::answerInChild([&] {
 			if (shell != nullptr) {
 				if (unshare(CLONE_NEWNS) != 0)
@@ -1143,16 +1233,19 @@ TEST_P(Shell, TheArchiversAreTheToolsOnThePathNeverAnExportedFunction)
 	EXPECT_EQ(members, (std::vector<std::string>{"box/", "box/notes"}));
 }
 
-// The archivers run as children of the one shell that the run starts (or as that shell itself),
-// and no other shell stands between: tar's failure is known without one.
-TEST_P(Shell, TheArchiversAreChildrenOfTheOneShellThatTheRunStarts)
+// The archivers run under the one shell that the run starts, as its children or as children of a
+// subshell of its own, and no other program stands between: no second shell is started, and
+// tar's failure is known without one.
+TEST_P(Shell, TheArchiversRunUnderTheOneShellThatTheRunStarts)
 {
 	scratch::writeFile(at("notes"), "notes");
 	const std::vector<std::string> tools =
 	    isZipProfile() ? std::vector<std::string>{"zip"} : std::vector<std::string>{"tar", "gzip"};
+	// Each notes its parent, then that one's parent, then the next one up.
 	for (const std::string &tool : tools)
-		standIn(tool, "echo \"$PPID $(cut -d' ' -f4 /proc/$PPID/stat)\" >> '" + fWork / tool +
-		                  ".parents'\nexec '" + realTool(tool) + "' \"$@\"");
+		standIn(tool, "p=$PPID; for i in 1 2 3; do printf '%s ' \"$p\"; "
+		              "p=$(cut -d' ' -f4 /proc/$p/stat); done >> '" +
+		                  fWork / tool + ".parents'\nexec '" + realTool(tool) + "' \"$@\"");
 	const std::string answer = answerWithShell(
 	    [this] { return archive(at("notes"), false) + " " + std::to_string(getpid()); });
 	SKIP_WHERE_TOLD(answer);
@@ -1161,16 +1254,23 @@ TEST_P(Shell, TheArchiversAreChildrenOfTheOneShellThatTheRunStarts)
 	pid_t run = 0;
 	words >> errors >> unit >> run;
 	EXPECT_EQ(errors, "0");
-	std::string shell;
+	pid_t shell = 0;
 	for (const std::string &tool : tools) {
-		pid_t parent = 0, grandparent = 0;
-		std::istringstream(scratch::readFile(fWork / tool + ".parents")) >> parent >> grandparent;
+		pid_t chain[3] = {};
+		std::istringstream(scratch::readFile(fWork / tool + ".parents")) >> chain[0] >> chain[1] >>
+		    chain[2];
 		SCOPED_TRACE(tool);
-		EXPECT_TRUE(parent == run || grandparent == run)
-		    << "run " << run << ", parent " << parent << ", its parent " << grandparent;
-		if (shell.empty())
-			shell = std::to_string(parent);
-		EXPECT_EQ(std::to_string(parent), shell) << "each archiver has the same shell";
+		// The run's shell is the one whose parent is the run: the tool's parent, or its parent's;
+		// a shell that ends in its last command becomes the tool itself.
+		const pid_t runShell = chain[0] == run   ? run
+		                       : chain[1] == run ? chain[0]
+		                       : chain[2] == run ? chain[1]
+		                                         : 0;
+		EXPECT_NE(runShell, 0) << "run " << run << ", above the tool " << chain[0] << " "
+		                       << chain[1] << " " << chain[2];
+		if (shell == 0)
+			shell = runShell;
+		EXPECT_EQ(runShell, shell) << "each archiver has the same shell";
 	}
 	EXPECT_EQ(archiveMembers(at("notes" + archiveSuffix())), std::vector<std::string>{"notes"});
 }
@@ -1194,9 +1294,79 @@ TEST_P(Shell, AnArchiverThatFailsFailsTheEntry)
 	EXPECT_EQ(answer, "1 errors, 1 errors") << "the unreadable file, then the vanished name";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, Shell,
-                         ::testing::Values(ShellCase{"systemShell", nullptr},
-                                           ShellCase{"bash", "/bin/bash"}),
-                         cases::CaseName());
+// The archive holds exactly what the plain pipe of the same tar and gzip gives, byte for byte,
+// whichever way the shell learns of tar's failure.
+TEST_P(Shell, TheArchiveHoldsTheBytesOfThePlainPipe)
+{
+	if (isZipProfile())
+		GTEST_SKIP() << "zip stores each file's time of last access, which reading it changes";
+	scratch::writeFile(at("plain"), "plain text");
+	scratch::makeFolder(at("box"));
+	scratch::makeFolder(at("box/inner"));
+	scratch::writeFile(at("box/inner/deep"), "deep");
+	scratch::makeLink("inner/deep", at("box/shortcut"));
+	scratch::makeLink("plain", at("link"));
+	const std::vector<std::string> names = {"plain", "box",   "link",  "it's",       "a b",
+	                                        "$HOME", "`x`;y", "-lead", "back\\slash"};
+	for (const std::string &name : names)
+		if (!scratch::exists(at(name)))
+			scratch::writeFile(at(name), "content of " + name);
+	const std::string answer = answerWithShell([&] {
+		std::string result;
+		for (const std::string &name : names) {
+			const bool isFolder = name == "box";
+			result += archive(at(name), isFolder) == "0 errors" ? "" : name + " failed; ";
+			std::vector<char> word(shellWordLength(name.c_str(), true) + 1);
+			writeShellWord(word.data(), name.c_str(), true);
+			const std::string plain = fWork / "plain.tgz";
+			const std::string pipe = "cd '" + fFolder.path() + "' && tar cvf - --no-unquote " +
+			                         word.data() + " 2>/dev/null | gzip -9 > '" + plain + "'";
+			if (system(pipe.c_str()) != 0)
+				result += name + ": the plain pipe failed; ";
+			else if (scratch::readFile(at(name + archiveSuffix())) != scratch::readFile(plain))
+				result += name + ": other bytes; ";
+		}
+		return result.empty() ? std::string("same") : result;
+	});
+	SKIP_WHERE_TOLD(answer);
+	EXPECT_EQ(answer, "same");
+}
+
+// The archiver writes into the archive as its standard output, and holds no other descriptor of
+// the caller's, however many the caller left open.
+TEST_P(Shell, TheArchiverHoldsTheArchiveAsItsOutputAndNothingElseOfTheCallers)
+{
+	scratch::writeFile(at("notes"), "notes");
+	const std::string tool = isZipProfile() ? "zip" : "gzip";
+	// bash reads the stand-in whatever the shell, and holds the script open besides.
+	scratch::writeFile(fTools + "/" + tool,
+	                   "#!/bin/bash\nreadlink /proc/$$/fd/1 > '" + fWork / "output" +
+	                       "'\nls /proc/$$/fd | wc -l > '" + fWork / "count" + "'\nexec '" +
+	                       realTool(tool) + "' \"$@\"\n",
+	                   0755);
+	setenv("PATH", (fTools + ":" + fSavedPath).c_str(), 1);
+	const std::string answer = answerWithShell([this] {
+		for (int i = 0; i < 1000; i++)
+			if (open("/dev/null", O_RDONLY) < 0)
+				return std::string("cannot open a thousand descriptors");
+		return archive(at("notes"), false);
+	});
+	SKIP_WHERE_TOLD(answer);
+	EXPECT_EQ(answer, "0 errors");
+	EXPECT_EQ(scratch::readFile(fWork / "output"), at("notes" + archiveSuffix()) + "\n");
+	EXPECT_LE(std::stoi(scratch::readFile(fWork / "count")), 4) << "0, 1, 2 and the script";
+	EXPECT_EQ(archiveMembers(at("notes" + archiveSuffix())), std::vector<std::string>{"notes"});
+}
+
+// Every shell that Debian offers as /bin/sh; a case whose shell is not installed is skipped.
+INSTANTIATE_TEST_SUITE_P(
+    Shells, Shell,
+    ::testing::Values(ShellCase{"systemShell", nullptr}, ShellCase{"boundDash", "/usr/bin/dash"},
+                      ShellCase{"boundBash", "/bin/bash"},
+                      ShellCase{"boundBusybox", "/bin/busybox"},
+                      ShellCase{"boundMksh", "/bin/mksh"}, ShellCase{"boundPosh", "/bin/posh"},
+                      ShellCase{"boundYash", "/usr/bin/yash"}, ShellCase{"boundZsh", "/bin/zsh"},
+                      ShellCase{"boundKsh93", "/bin/ksh93"}),
+    cases::CaseName());
 
 } // namespace

@@ -121,6 +121,24 @@ std::vector<std::string> trailingTexts(const std::vector<json::Value> &bars)
 	return texts;
 }
 
+// The "Last Error" texts of the run, in order.
+std::vector<std::string> lastErrors(const std::vector<json::Value> &texts)
+{
+	std::vector<std::string> found;
+	for (const json::Value &text : texts)
+		if (text["label"].str() == "Last Error")
+			found.push_back(text["text"].str());
+	return found;
+}
+
+std::string summaryOf(int errors)
+{
+	return PRODUCT_WORD " v." PRODUCT_VERSION " :\n" + std::to_string(errors) + " error" +
+	       (errors == 1 ? "" : "s") + " detected.";
+}
+
+// An entry that cannot be had at its turn is left out, but never without a word: it counts, and
+// "Last Error" names it with the reason.
 TEST_F(EntryTest, WalksTheSelectionInOrderAndSortsEachEntry)
 {
 	scratch::makeFolder(at("pictures"));
@@ -141,7 +159,33 @@ TEST_F(EntryTest, WalksTheSelectionInOrderAndSortsEachEntry)
 	ASSERT_FALSE(bars.empty());
 	EXPECT_EQ(bars.back()["max"].num(), 5);
 	EXPECT_EQ(bars.back()["value"].num(), 5);
-	EXPECT_TRUE(events("alert").empty()) << "skipped entries are skipped in silence";
+	EXPECT_EQ(lastErrors(events("text")),
+	          (std::vector<std::string>{"gone: No such file or directory",
+	                                    "dangling: No such file or directory",
+	                                    "pipe: neither a file nor a folder"}));
+	EXPECT_EQ(alertTexts(), std::vector<std::string>{summaryOf(3)});
+}
+
+// The walk's reasons as the system gives them, for what the user can do to an entry once it is
+// selected.
+TEST_F(EntryTest, AnUnreadableEntrySaysSo)
+{
+	scratch::writeFile(at("secret"), "text", 0);
+	scratch::makeFolder(at("closed"));
+	if (geteuid() == 0) {
+		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
+		ASSERT_TRUE(scratch::giveToNobody(fWork.path()));
+	}
+	const std::string answer = scratch::answerWithoutRights([this] {
+		chmod(at("closed").c_str(), 0);
+		run({"secret", "closed"});
+		chmod(at("closed").c_str(), 0755);
+		std::string joined;
+		for (const std::string &text : lastErrors(events("text")))
+			joined += text + "|";
+		return joined + std::to_string(gPackCalls.size());
+	});
+	EXPECT_EQ(answer, "secret: Permission denied|closed: Permission denied|0");
 }
 
 TEST_F(EntryTest, AnIndexThatCannotBeFetchedStillAdvancesTheBar)
@@ -156,6 +200,9 @@ TEST_F(EntryTest, AnIndexThatCannotBeFetchedStillAdvancesTheBar)
 	EXPECT_EQ(gPackCalls[1].name, "c");
 	EXPECT_EQ(trailingTexts(events("bar")),
 	          (std::vector<std::string>{"0 of 3", "1 of 3", "2 of 3"}));
+	EXPECT_EQ(lastErrors(events("text")),
+	          std::vector<std::string>{"entry 2: cannot be read from the selection"});
+	EXPECT_EQ(alertTexts(), std::vector<std::string>{summaryOf(1)});
 }
 
 struct ThrowCase : cases::Named {
