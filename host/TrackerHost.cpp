@@ -39,6 +39,7 @@ int runMode(const Command &command)
 
 int main(int argc, char **argv)
 {
+	startClean();
 	dropWritesNobodyReads();
 	const Command command = parse(argc, argv);
 	if (!command.mode.empty())

@@ -7,7 +7,8 @@
 # The build: cmake, make, g++ and binutils' readelf, GoogleTest, expat (which reads Thunar's
 # actions), and for the windows Xlib, Xft and XTest in the DejaVu face. The runs and their tests:
 # zip, unzip, gzip, tar, Xvfb and openbox, desktop-file-utils' validator, Thunar's system-wide
-# actions, strace (a benchmark counts system calls), the manual page's groff and lexgrog. Screen
+# actions, strace (the benchmarks read the add-ons' commands and count system calls with it), the
+# manual page's groff and lexgrog. Screen
 # readers read the windows through ATK and its AT-SPI bridge (libdbus asks the session whether one
 # may); their test reads them with pyatspi on a session bus of its own and names a bus on a root
 # window with xprop. The packages and their checks: dpkg-dev (dpkg-shlibdeps), lintian, patchelf,

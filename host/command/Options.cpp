@@ -4,6 +4,7 @@
 #include "FileManagers.h"
 #include "Report.h"
 #include "ShippedAddOns.h"
+#include "Stop.h"
 
 #include <Decimal.h>
 #include <DisplayKinds.h>
@@ -21,6 +22,7 @@ namespace host
 extern const char kSynopsis[] =
     "usage: tracker-host [OPTION...] ADDON FOLDER [ENTRY...]\n"
     "       tracker-host [OPTION...] --files ADDON [PATH...]\n"
+    "       tracker-host [OPTION...] --files-from FILE [--null] ADDON [PATH...]\n"
     "       tracker-host --list | --integrate | --unintegrate | --uninstall\n"
     "       tracker-host --help | --version\n";
 
@@ -42,17 +44,27 @@ const char *const kAbout[] = {
     "each PATH (relative to the working folder unless absolute) is selected in the folder that\n"
     "holds it: the add-on runs once per folder, in the order the folders first appear, as a file\n"
     "manager starts it from each folder window. An entry or path that is missing or cannot be\n"
-    "read is named on the standard error and left out. Options may stand anywhere before \"--\";\n"
+    "read, or is no file or folder, is named on the standard error and left out, and those left\n"
+    "out are told together in an alert before the run. Options may stand anywhere before \"--\";\n"
     "after it every argument is an add-on, a folder or a path, even one that begins with \"-\".\n"
     "An option's value follows it as the next argument or after \"=\" (--display=none).",
 };
 
-const char kStopping[] =
-    "Ctrl-C (SIGINT), SIGTERM or SIGHUP ends a run: the archiver at work ends, no\n"
-    "later entry starts, the window closes and the host exits with 128 + the signal's number\n"
-    "(130 for Ctrl-C). A Packlet archive left half written is removed; Crushlet keeps what it\n"
-    "had written, as on any failure. Closing the status window from the desktop (its close\n"
-    "button, Alt+F4) stops the run as Ctrl-C does.";
+// What a stop does; the signals that stop a run come first, from their table.
+std::string stoppingText()
+{
+	std::string text;
+	const size_t count = sizeof kStopSignals / sizeof kStopSignals[0];
+	for (size_t i = 0; i < count; i++)
+		text += std::string(i == 0 ? "" : i + 1 < count ? ", " : " or ") + kStopSignals[i].said;
+	return text +
+	       " ends a run: the\n"
+	       "archiver at work ends, no later entry starts, the window closes and the host exits\n"
+	       "with 128 + the signal's number (130 for Ctrl-C). A Packlet archive left half written\n"
+	       "is removed; Crushlet keeps what it had written, as on any failure. Closing the status\n"
+	       "window from the desktop (its close button, Alt+F4) stops the run as Ctrl-C does. A\n"
+	       "signal ignored when the host starts stays ignored: under nohup, SIGHUP stops no run.";
+}
 
 struct ExitStatus {
 	const char *status;
@@ -123,10 +135,7 @@ std::string inProse(const std::vector<std::string> &names, const char *last)
 // The stand-in's kinds of display as the help and the errors name them: "x11, terminal or none".
 std::string displayKindNames()
 {
-	std::vector<std::string> names;
-	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
-		names.push_back(be_standin::kDisplayKinds[i].name);
-	return inProse(names, " or ");
+	return be_standin::display_kind_list(" or ");
 }
 
 // --display's help: the kinds, then which is shown when none is asked for, in the table's order.
@@ -208,6 +217,21 @@ const Option kOptions[] = {
     {0, "files", no_argument, nullptr, kGeneral, kRun,
      "the arguments after ADDON are paths, each selected in its folder", nullptr,
      [](Command &c, const char *) { return c.files = true; }},
+    {0, "files-from", required_argument, "FILE", kGeneral, kRun,
+     "as --files, with the paths read from FILE (- for the standard input),\n"
+     "one a line, after those given as arguments: for more paths than a\n"
+     "command line can hold",
+     "--files-from needs a file, or - for the standard input",
+     [](Command &c, const char *value) {
+	     if (value[0] == '\0')
+		     return false;
+	     c.filesFrom = value;
+	     return c.files = true;
+     }},
+    {'0', "null", no_argument, nullptr, kGeneral, kRun,
+     "the paths of --files-from end with a NUL byte, not a line break, as\n"
+     "find -print0 writes them: any name can be read",
+     nullptr, [](Command &c, const char *) { return c.nulEnded = true; }},
     {0, "shift", no_argument, nullptr, kGeneral, kRun,
      "as if Shift were held: the date comes first (2026-12-22.notes.zip)", nullptr,
      [](Command &c, const char *) {
@@ -251,7 +275,9 @@ const Option kOptions[] = {
 	     return true;
      }},
     {0, "answer", required_argument, "N", kSettings, kRun,
-     "the next alert is answered with button N (repeatable, in order)",
+     "answers the next alert with its button N (0 is the first), as if a\n"
+     "person had pressed it, so that a script needs nobody at the screen\n"
+     "(repeatable: each answers the next alert, in order)",
      "--answer needs a button index 0, 1 or 2",
      [](Command &c, const char *value) {
 	     long index = 0;
@@ -261,8 +287,8 @@ const Option kOptions[] = {
 	     return true;
      }},
     {0, "journal", required_argument, "FILE", kSettings, kRun,
-     "appends what the windows and alerts show to FILE, one JSON object\n"
-     "a line",
+     "appends to FILE what each window and alert shows, one JSON object a\n"
+     "line, for a script or a test to check what a person would have seen",
      "--journal needs a file",
      [](Command &c, const char *value) {
 	     if (value[0] == '\0')
@@ -271,12 +297,16 @@ const Option kOptions[] = {
 	     return true;
      }},
     {0, "screen", required_argument, "WxH", kSettings, kRun,
-     "the main screen's size (default: the X display's, else 1024x768)",
+     "runs as if the main screen were W by H pixels, to see where the\n"
+     "windows go on another screen (default: the X display's size, else\n"
+     "1024x768)",
      "--screen needs a size WxH, for example 1024x768",
      [](Command &c, const char *value) {
 	     return c.screenGiven = parseScreen(value, &c.screenWidth, &c.screenHeight);
      }},
-    {0, "power-off", no_argument, nullptr, kSettings, kRun, "the machine reports itself off",
+    {0, "power-off", no_argument, nullptr, kSettings, kRun,
+     "runs as if the computer were switched off: the add-on then refuses\n"
+     "to run and says so in its alert, which this lets a test see",
      nullptr, [](Command &c, const char *) { return c.powerOff = true; }},
     {0, "system-menus", no_argument, "DATAFOLDER HOST", kSettings, kMode,
      "writes the menus that file managers read from a system data folder\n"
@@ -361,6 +391,85 @@ std::string roff(const char *text)
 	return out;
 }
 
+// The manual page's sections beyond the help: what a user types, what the host reads and writes.
+struct Described {
+	const char *name; // a command, a file or a variable
+	const char *what;
+};
+
+const Described kExamples[] = {
+    {"tracker-host Packlet --files notes.txt photos",
+     "Makes notes.txt.zip and photos.zip beside them, as choosing Packlet in a file manager\n"
+     "with both selected does."},
+    {"tracker-host Crushlet --shift --files -- *.log",
+     "Makes a .tgz archive of each log file, the date first in its name; \"--\" keeps a\n"
+     "file whose name begins with \"-\" from being read as an option."},
+    {"tracker-host Packlet ~/Documents report.pdf",
+     "Launches Packlet from the folder ~/Documents with report.pdf selected in it."},
+    {"find photos -name '*.jpg' -print0 | tracker-host Packlet --files-from - --null",
+     "Archives every JPEG file below photos, each beside itself, however many there are."},
+    {"nohup tracker-host Packlet --files big-folder &",
+     "Goes on archiving after the terminal closes: the hang-up that nohup ignores stays\n"
+     "ignored."},
+    {"tracker-host --integrate",
+     "Puts Packlet and Crushlet into the menus of the file managers, for you alone;\n"
+     "tracker-host --unintegrate takes them out again."},
+};
+
+const Described kFiles[] = {
+    {"$HOME/config/add-ons/Tracker/",
+     "The user's Tracker add-ons folder: an add-on given by its name is looked for here first,\n"
+     "and an add-on started by itself offers to move itself here."},
+    {"PREFIX/lib/packlet/add-ons/Tracker/",
+     "The add-ons installed with the host (PREFIX is the folder above the host's bin), looked\n"
+     "for second."},
+    {"PREFIX/lib/packlet/install-manifest",
+     "What cmake --install laid out and the folders it made, which --uninstall removes; a\n"
+     "package has PREFIX/lib/packlet/packaged instead."},
+    {"$XDG_DATA_HOME/kio/servicemenus/packlet-crushlet.desktop",
+     "Dolphin's menu, which --integrate writes."},
+    {"$XDG_DATA_HOME/nemo/actions/packlet-crushlet-*.nemo_action",
+     "Nemo's actions, one a menu entry, which --integrate writes."},
+    {"$XDG_DATA_HOME/nautilus/scripts/",
+     "Nautilus's scripts, one a menu entry (Packlet, \"Packlet, date first\", ...), which\n"
+     "--integrate writes."},
+    {"$XDG_CONFIG_HOME/caja/scripts/", "Caja's scripts, the same as Nautilus's."},
+    {"$XDG_CONFIG_HOME/Thunar/uca.xml",
+     "Thunar's custom actions, into which --integrate merges its own among yours."},
+    {"$XDG_DATA_HOME/tracker-host/made-folders",
+     "The folders --integrate made for the menus, which --unintegrate removes once empty."},
+};
+
+const Described kEnvironment[] = {
+    {"HOME",
+     "The user add-ons folder lies below it, and so do the XDG folders unless they are set."},
+    {"XDG_DATA_HOME, XDG_CONFIG_HOME",
+     "Where --integrate writes the menus (default: $HOME/.local/share and $HOME/.config)."},
+    {"XDG_DATA_DIRS, XDG_CONFIG_DIRS",
+     "The system's folders, where --integrate finds the menus an install laid out for every\n"
+     "user (default: /usr/local/share:/usr/share and /etc/xdg)."},
+    {"BE_DISPLAY", "Where windows and alerts are shown, x11, terminal or none, when --display\n"
+                   "does not say."},
+    {"DISPLAY", "The X display that windows and alerts are shown on."},
+    {"GDK_SCALE", "How many times larger than usual windows are drawn on X, as GTK reads it."},
+    {"DBUS_SESSION_BUS_ADDRESS, XDG_RUNTIME_DIR, AT_SPI_BUS_ADDRESS",
+     "Where a screen reader's accessibility bus is found."},
+    {"NO_AT_BRIDGE", "Set to 1, nothing is told to a screen reader."},
+    {"PATH", "Where the shell finds zip, tar and gzip; ZIPOPT, ZIP, TAR_OPTIONS and GZIP change\n"
+             "nothing."},
+};
+
+const char kSeeAlso[] = "zip(1), unzip(1), tar(1), gzip(1), find(1), nohup(1), sh(1)";
+
+// A table of the manual page: each name in bold as a tagged paragraph, its text below.
+std::string tagged(const Described *rows, size_t count)
+{
+	std::string out;
+	for (size_t i = 0; i < count; i++)
+		out += std::string(".TP\n\\fB") + roff(rows[i].name) + "\\fR\n" + roff(rows[i].what) + "\n";
+	return out;
+}
+
 } // namespace
 
 std::string helpText()
@@ -374,7 +483,7 @@ std::string helpText()
 			if (option.section == section)
 				text += column(label(option), option.help, 20);
 	}
-	text += std::string("\nStopping: ") + kStopping + "\n\nExit status:\n";
+	text += "\nStopping: " + stoppingText() + "\n\nExit status:\n";
 	for (const ExitStatus &status : kExitStatuses)
 		text += column(status.status, status.meaning, 9);
 	return text;
@@ -418,9 +527,26 @@ std::string manualPage()
 			page += ".TP\n" + name + "\n" + roff(option.help) + "\n";
 		}
 	}
-	page += ".SH STOPPING\n" + roff(kStopping) + "\n.SH \"EXIT STATUS\"\n";
+	page += ".SH STOPPING\n" + roff(stoppingText().c_str()) + "\n.SH \"EXIT STATUS\"\n";
 	for (const ExitStatus &status : kExitStatuses)
 		page += std::string(".TP\n") + roff(status.status) + "\n" + roff(status.meaning) + "\n";
+	page += ".SH EXAMPLES\n" + tagged(kExamples, sizeof kExamples / sizeof kExamples[0]);
+	page += ".SH FILES\n" + tagged(kFiles, sizeof kFiles / sizeof kFiles[0]);
+	page +=
+	    ".SH ENVIRONMENT\n" + tagged(kEnvironment, sizeof kEnvironment / sizeof kEnvironment[0]);
+	// Each page named in bold, its section after it in roman, as man pages cite one another.
+	page += ".SH \"SEE ALSO\"\n";
+	std::string seeAlso = kSeeAlso;
+	for (size_t at = 0; at < seeAlso.size();) {
+		const size_t open = seeAlso.find('(', at);
+		const size_t close = seeAlso.find(')', open);
+		page += ".BR " + roff(seeAlso.substr(at, open - at).c_str()) + " " +
+		        seeAlso.substr(open, close - open + 1) + (close + 1 < seeAlso.size() ? " ," : "") +
+		        "\n";
+		at = seeAlso.find_first_not_of(", ", close + 1);
+		if (at == std::string::npos)
+			break;
+	}
 	return page;
 }
 

@@ -15,6 +15,8 @@ namespace host
 struct Command {
 	std::string mode; // "--list", "--integrate", ...; empty for a run
 	bool files = false;
+	const char *filesFrom = nullptr; // where more paths come from: a file, or "-"
+	bool nulEnded = false;           // its paths end with NUL
 	uint32 keys = 0;
 	std::vector<int32> answers;
 	const char *journal = nullptr;

@@ -2,6 +2,7 @@
 // uninstall can change what it meets.
 #include "Prefix.h"
 
+#include "Paths.h"
 #include "Report.h"
 
 #include <cerrno>
@@ -80,6 +81,23 @@ void refuseOtherWriters(const std::string &host, const std::string &path, const 
 		    host.c_str(), path.c_str(), writers.c_str(), allowed.c_str());
 }
 
+// Whoever can change a folder that holds the prefix, or one above it, could rename the prefix
+// away and put another in its place. The sticky bit keeps others from renaming what they do not
+// own, as in /tmp.
+void refuseChangeableParents(const std::string &host, const std::string &prefix)
+{
+	for (std::string up = prefix; up != "/";) {
+		up = folderOf(up);
+		struct stat info;
+		if (::stat(up.c_str(), &info) != 0)
+			die(1, "cannot uninstall %s: cannot look at %s: %s", host.c_str(), up.c_str(),
+			    std::strerror(errno));
+		if (info.st_mode & S_ISVTX)
+			info.st_mode &= ~(S_IWGRP | S_IWOTH);
+		refuseOtherWriters(host, up, info);
+	}
+}
+
 } // namespace
 
 Prefix::Prefix(const std::string &host, const std::string &path) : fHost(host), fPath(path)
@@ -90,6 +108,7 @@ Prefix::Prefix(const std::string &host, const std::string &path) : fHost(host), 
 		die(1, "cannot uninstall %s: cannot open its prefix %s: %s", host.c_str(), path.c_str(),
 		    std::strerror(errno));
 	refuseOtherWriters(host, path, info);
+	refuseChangeableParents(host, path);
 }
 
 std::string Prefix::pathOf(const std::string &inside) const

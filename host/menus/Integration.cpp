@@ -121,7 +121,7 @@ bool integrate(const std::string &host)
 	std::vector<std::string> made;
 	for (const FileManager &manager : fileManagers())
 		done &= writeMenus(manager, userFolderOf(manager, folders), host, kOurMark, &made);
-	return recordMadeFolders(folders.data, made) && done;
+	return recordMadeFolders(folders, made) && done;
 }
 
 bool unintegrate()
@@ -132,7 +132,7 @@ bool unintegrate()
 	bool done = true;
 	for (const FileManager &manager : fileManagers())
 		done &= removeMenus(manager, userFolderOf(manager, folders));
-	return removeMadeFolders(folders.data) && done;
+	return removeMadeFolders(folders) && done;
 }
 
 bool startsUserMenus(const std::string &host, bool *starts)

@@ -3,19 +3,22 @@
 #ifndef HOST_MADE_FOLDERS_H
 #define HOST_MADE_FOLDERS_H
 
+#include "UserFolders.h"
+
 #include <string>
 #include <vector>
 
 namespace host
 {
 
-// Adds made (absolute paths) to the record in the user's data folder; false, told, when it
-// cannot be written.
-bool recordMadeFolders(const std::string &dataFolder, const std::vector<std::string> &made);
+// Adds to the record in the user's data folder each folder of made (absolute paths) that lies
+// where the menus go, with its device and inode; false, told, when it cannot be written.
+bool recordMadeFolders(const UserFolders &folders, const std::vector<std::string> &made);
 
-// Removes each recorded folder that is empty, the deepest first, and the record; false, told,
-// when one cannot be removed.
-bool removeMadeFolders(const std::string &dataFolder);
+// Removes each recorded folder that is still the one made, lies where the menus go, is reached
+// through no link and is empty, the deepest first, and the record; what else the record says
+// is ignored, and said once. False, told, when one cannot be removed.
+bool removeMadeFolders(const UserFolders &folders);
 
 } // namespace host
 

@@ -2,7 +2,9 @@
 #include "Run.h"
 
 #include "AddOns.h"
+#include "PathList.h"
 #include "Paths.h"
+#include "Quoting.h"
 #include "Report.h"
 #include "Selection.h"
 #include "Stop.h"
@@ -18,6 +20,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -82,11 +85,38 @@ std::string withoutPath(const char *why, const std::string &image)
 	return text;
 }
 
+// An argument as a shell reads it back: bare where nothing in it means anything to the shell.
+std::string asTyped(const std::string &argument)
+{
+	const bool plain =
+	    !argument.empty() &&
+	    argument.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqr"
+	                               "stuvwxyz0123456789_./@%+=:,-") == std::string::npos;
+	return plain ? argument : shellWord(argument);
+}
+
+// A file given where the launch folder goes is most often a selection that lacks --files: the
+// add-on's own alert cannot say so, the host can.
+void tellFileAsFolder(const std::vector<std::string> &operands)
+{
+	struct stat info;
+	if (::stat(operands[1].c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+		return;
+	std::string instead = std::string(kProgram) + " --files";
+	for (const std::string &operand : operands)
+		instead += " " + asTyped(operand);
+	warn("%s was read as the launch folder (without --files, the argument after the add-on is "
+	     "the folder it is launched from), but it is a file; --files selects it instead, as in: %s",
+	     operands[1].c_str(), instead.c_str());
+}
+
 } // namespace
 
 int run(const Command &command)
 {
 	const std::vector<std::string> &operands = command.operands;
+	if (command.nulEnded && command.filesFrom == nullptr)
+		usageError("--null goes with --files-from");
 	if (operands.size() < (command.files ? 1u : 2u))
 		usageError("need an add-on and a folder, or --files and an add-on");
 	if (operands[0].empty() || (!command.files && operands[1].empty()))
@@ -102,9 +132,15 @@ int run(const Command &command)
 		::close(fd);
 	}
 
-	const std::vector<std::string> rest(operands.begin() + (command.files ? 1 : 2), operands.end());
+	std::vector<std::string> rest(operands.begin() + (command.files ? 1 : 2), operands.end());
+	if (command.filesFrom != nullptr)
+		readPathList(command.filesFrom, command.nulEnded, &rest);
+	if (!command.files)
+		tellFileAsFolder(operands);
 	const Selection selection =
 	    command.files ? launchesOfFiles(rest) : launchOfFolder(operands[1], rest);
+	// A list of a million paths is held once, in the launches.
+	std::vector<std::string>().swap(rest);
 
 	be_standin::set_held_modifiers(command.keys);
 	be_standin::set_computer_on(!command.powerOff);
@@ -129,8 +165,13 @@ int run(const Command &command)
 		    why != nullptr ? withoutPath(why, image).c_str() : "the symbol is null");
 	}
 
-	// One run at a time, as each folder window's launch would be.
+	// From here a stop ends the host's own alert as it ends a run; the image is loaded first,
+	// while every descriptor the caller left is still free for it.
 	catchStopSignals();
+	// What is left out is told first, where the user looks, and the run goes on.
+	if (!stopRequested())
+		tellLeftOut(selection);
+	// One run at a time, as each folder window's launch would be.
 	for (const Launch &launch : selection.launches)
 		if (!stopRequested())
 			runOnce(reinterpret_cast<process_refs_t>(symbol), image, launch);

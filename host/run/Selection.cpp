@@ -55,6 +55,8 @@ bool opens(const std::string &path, std::string *why)
 void Selection::skip(const std::string &given, const std::string &why)
 {
 	warn("%s: %s", given.c_str(), why.c_str());
+	if (named.size() < kNamed)
+		named.push_back(LeftOut{given, why});
 	skipped++;
 }
 

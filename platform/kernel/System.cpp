@@ -79,6 +79,14 @@ void on_key(int signal, siginfo_t *info, void *context)
 	const int saved = errno;
 	const int index = key_index(signal);
 	if (index >= 0) {
+		// The caller's handler first: a wait woken by the key must find the stop it asks for
+		// already made, or it would pass the key on as a plain key and the command's end would
+		// read as a failure.
+		void *prior = gPriorHandler[index].load();
+		if (prior != NULL && gPriorTakesInfo[index].load())
+			reinterpret_cast<void (*)(int, siginfo_t *, void *)>(prior)(signal, info, context);
+		else if (prior != NULL)
+			reinterpret_cast<void (*)(int)>(prior)(signal);
 		gKeyHeard[index].fetch_add(1);
 		const char byte = 1;
 		for (int slot = 0; slot < kSlots; slot++) {
@@ -88,11 +96,6 @@ void on_key(int signal, siginfo_t *info, void *context)
 				(void)written;
 			}
 		}
-		void *prior = gPriorHandler[index].load();
-		if (prior != NULL && gPriorTakesInfo[index].load())
-			reinterpret_cast<void (*)(int, siginfo_t *, void *)>(prior)(signal, info, context);
-		else if (prior != NULL)
-			reinterpret_cast<void (*)(int)>(prior)(signal);
 	}
 	errno = saved;
 }

@@ -1,6 +1,7 @@
 // tracker-host and the add-on image end to end: what process_refs gets, exit codes, the image
 // itself.
 #include "FileManagers.h"
+#include "ManualPage.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
 #include "host/InstallLayout.h"
@@ -14,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -276,6 +279,144 @@ TEST_F(Host, FilesRunOncePerFolderInFirstSeenOrder)
 	}
 }
 
+// A list of paths from a file or a pipe selects them as --files does, in their order after the
+// arguments' own; a NUL-ended list takes any name, one with a line break in it as well.
+TEST_F(Host, FilesFromReadsTheSelectionFromAFileOrAPipe)
+{
+	scratch::writeFile(fWork + "/two\nlines", "two lines\n");
+	scratch::writeFile(fRoot + "/list", "notes\n" + fRoot + "/elsewhere\nsub/x");
+	scratch::writeFile(fRoot + "/nul-list", std::string("two\nlines\0sub/y\0", 16));
+	struct Case {
+		const char *what;
+		std::vector<std::string> args; // after the add-on
+		std::vector<std::vector<std::string>> want;
+	};
+	const Case cases[] = {
+	    {"lines of a file, the last one without its end, after the arguments",
+	     {"--files-from", fRoot + "/list", "sub"},
+	     {{"folder " + fWork, "ref " + fWork + "/sub", "ref " + fWork + "/notes"},
+	      {"folder " + fRoot, "ref " + fRoot + "/elsewhere"},
+	      {"folder " + fWork + "/sub", "ref " + fWork + "/sub/x"}}},
+	    {"paths ended by NUL",
+	     {"--null", "--files-from=" + fRoot + "/nul-list"},
+	     // The record holds the name whole, on two of its lines.
+	     {{"folder " + fWork, "ref " + fWork + "/two", "lines"},
+	      {"folder " + fWork + "/sub", "ref " + fWork + "/sub/y"}}},
+	    {"-0 with the standard input, from a pipe",
+	     {"-0", "--files-from", "-"},
+	     {{"folder " + fWork, "ref " + fWork + "/notes", "ref " + fWork + "/--shift"}}},
+	    {"an empty list selects nothing, as --files alone",
+	     {"--files-from", "/dev/null"},
+	     {{"folder " + fWork, "refs none"}}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		::unlink(fRecord.c_str());
+		std::vector<std::string> argv = {"/bin/sh", "-c",
+		                                 "printf 'notes\\0--shift\\0' | exec \"$0\" \"$@\"",
+		                                 TRACKER_HOST, TEST_ADDON};
+		argv.insert(argv.end(), c.args.begin(), c.args.end());
+		const Result result = run(argv);
+		EXPECT_EQ(result.status, 0) << result.err;
+		EXPECT_EQ(runsOf(lines(scratch::readFile(fRecord))), c.want);
+	}
+}
+
+// A list's failures are told as the arguments' are: a missing path is named and left out, and a
+// list that cannot be read, or that holds no path where one should be, runs nothing.
+TEST_F(Host, FilesFromTellsWhatItCannotTake)
+{
+	struct Case {
+		const char *what;
+		std::string list; // what the list file holds
+		std::vector<std::string> options;
+		int status;
+		std::string message; // the first line on the standard error
+		bool runs;
+	};
+	const Case cases[] = {
+	    {"a missing path",
+	     "nosuch.txt\nnotes\n",
+	     {},
+	     3,
+	     "nosuch.txt: No such file or directory",
+	     true},
+	    {"an empty line", "notes\n\nsub\n", {}, 2, "line 2 of LIST is empty", false},
+	    {"an empty path",
+	     std::string("notes\0\0", 7),
+	     {"--null"},
+	     2,
+	     "path 2 of LIST is empty",
+	     false},
+	    {"a NUL in a line",
+	     std::string("notes\0sub\0", 10),
+	     {},
+	     2,
+	     "line 1 of LIST holds a NUL byte (for paths ended by NUL, give --null)",
+	     false},
+	    {"no list",
+	     "",
+	     {"--files-from", "/nonexistent/list"},
+	     1,
+	     "cannot read the paths from /nonexistent/list: No such file or directory",
+	     false},
+	    {"--null without a list",
+	     "",
+	     {"--null", "--files"},
+	     2,
+	     "--null goes with --files-from",
+	     false},
+	};
+	const std::string list = fRoot + "/list";
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		::unlink(fRecord.c_str());
+		scratch::writeFile(list, c.list);
+		std::vector<std::string> argv = {TRACKER_HOST, TEST_ADDON};
+		argv.insert(argv.end(), c.options.begin(), c.options.end());
+		if (c.list != "")
+			argv.insert(argv.end(), {"--files-from", list});
+		const Result result = run(argv);
+		EXPECT_EQ(result.status, c.status) << result.err;
+		std::string message = c.message;
+		if (message.find("LIST") != std::string::npos)
+			message.replace(message.find("LIST"), 4, list);
+		const std::vector<std::string> err = lines(result.err);
+		ASSERT_FALSE(err.empty());
+		EXPECT_EQ(err[0], "tracker-host: " + message);
+		EXPECT_EQ(::access(fRecord.c_str(), F_OK) == 0, c.runs) << "whether the add-on ran";
+	}
+}
+
+// More paths than the system lets a command line hold: all selected, in their order.
+TEST_F(Host, FilesFromTakesMorePathsThanACommandLineHolds)
+{
+	const std::string folder = fWork + "/a-folder-whose-name-makes-every-path-longer-than-most";
+	ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+	const long limit = ::sysconf(_SC_ARG_MAX);
+	std::string list;
+	int count = 0;
+	for (; list.size() <= static_cast<size_t>(limit) + 4096; count++) {
+		const std::string name = "entry" + std::to_string(count);
+		const int fd = ::open((folder + "/" + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+		ASSERT_GE(fd, 0) << std::strerror(errno);
+		::close(fd);
+		list += folder + "/" + name + '\0';
+	}
+	scratch::writeFile(fRoot + "/list", list);
+	const std::vector<std::string> got =
+	    record({TEST_ADDON, "--null", "--files-from", fRoot + "/list"});
+	const std::vector<std::vector<std::string>> runs = runsOf(got);
+	ASSERT_EQ(runs.size(), 1u);
+	ASSERT_EQ(runs[0].size(), static_cast<size_t>(count) + 1);
+	EXPECT_EQ(runs[0][0], "folder " + folder);
+	for (int i = 0; i < count; i++)
+		if (runs[0][i + 1] != "ref " + folder + "/entry" + std::to_string(i)) {
+			ADD_FAILURE() << "entry " << i << " is " << runs[0][i + 1];
+			break;
+		}
+}
+
 TEST_F(Host, OptionsStandAnywhereBeforeTheDoubleDash)
 {
 	const std::vector<std::string> plain = {"computer on 1", "screen 0 0 1023 767"};
@@ -443,7 +584,7 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 	    {"display of no kind",
 	     {"--display=X11", TEST_ADDON, fWork},
 	     2,
-	     "--display needs x11, terminal or none",
+	     "--display needs " + be_standin::display_kind_list(" or "),
 	     false},
 	    {"the root as a path",
 	     {TEST_ADDON, "--files", "/"},
@@ -492,11 +633,74 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 		if (c.status == 2) {
 			ASSERT_GE(err.size(), 2u);
 			EXPECT_EQ(err[1].rfind("usage: tracker-host ", 0), 0u) << result.err;
+		} else if (c.status == 3) {
+			// The host's own alert of the path left out, which nobody here answers.
+			ASSERT_GE(err.size(), 4u) << result.err;
+			EXPECT_EQ(err[1], "alert") << result.err;
+			EXPECT_EQ(err[2], "  tracker-host");
+			EXPECT_EQ(err[3], "  One of the selected paths is left out:");
 		} else {
 			EXPECT_EQ(err.size(), 1u) << result.err;
 		}
 		EXPECT_EQ(::access(fRecord.c_str(), F_OK) == 0, c.runs) << "whether the add-on ran";
 	}
+}
+
+// A mistyped name gets the installed names it is nearest to, case ignored, and a pointer to
+// --list; a name near none gets the pointer alone.
+TEST_F(Host, AMistypedAddOnNameGetsTheNearestInstalledOnes)
+{
+	const std::string folder = fHome + "/config/add-ons/Tracker";
+	ASSERT_EQ(run({"/bin/mkdir", "-p", folder}).status, 0);
+	for (const char *name : {"Packlet", "Crushlet", "Zipper", "Zapper"})
+		scratch::writeFile(folder + "/" + name, "an image\n", 0755);
+	struct Case {
+		const char *given;
+		const char *guess; // what "did you mean" names, or nullptr
+	};
+	const Case cases[] = {
+	    {"Paklet", "Packlet"}, {"packlet", "Packlet"}, {"PACKLTE", "Packlet"},
+	    {"Crush", "Crushlet"}, {"Ziper", "Zipper"},    {"Zpper", "Zapper or Zipper"},
+	    {"Archive", nullptr},  {"P", nullptr},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.given);
+		const Result result = run({TRACKER_HOST, c.given, fWork});
+		EXPECT_EQ(result.status, 1);
+		const std::string lead =
+		    std::string("tracker-host: no add-on ") + c.given + " is installed in " + folder;
+		EXPECT_EQ(result.err.rfind(lead, 0), 0u) << result.err;
+		const std::string guess =
+		    c.guess != nullptr ? std::string("; did you mean ") + c.guess + "?" : "";
+		const std::string end = guess +
+		                        " (tracker-host --list lists the installed add-ons; give a path, "
+		                        "such as ./" +
+		                        c.given + ", for another)\n";
+		EXPECT_EQ(result.err.find(end), result.err.size() - end.size()) << result.err;
+		EXPECT_EQ(result.err.find("did you mean"),
+		          guess.empty() ? std::string::npos : result.err.find(guess) + 2);
+	}
+}
+
+// A file given where the launch folder goes is told for what it was taken, and how --files
+// would select it, beside the add-on's own alert.
+TEST_F(Host, AFileGivenAsTheLaunchFolderIsToldHowItWasRead)
+{
+	const Result result = run({TRACKER_HOST, TEST_ADDON, "notes"});
+	const std::vector<std::string> err = lines(result.err);
+	ASSERT_FALSE(err.empty());
+	EXPECT_EQ(err[0], std::string("tracker-host: notes was read as the launch folder (without "
+	                              "--files, the argument after the add-on is the folder it is "
+	                              "launched from), but it is a file; --files selects it instead, "
+	                              "as in: tracker-host --files ") +
+	                      TEST_ADDON + " notes");
+	const Result folder = run({TRACKER_HOST, TEST_ADDON, "sub"});
+	EXPECT_EQ(folder.err, "") << "a folder is what is asked for";
+	const Result quoted = run({TRACKER_HOST, TEST_ADDON, "notes", "my notes"});
+	EXPECT_NE(quoted.err.find(" as in: tracker-host --files " + std::string(TEST_ADDON) +
+	                          " notes 'my notes'\n"),
+	          std::string::npos)
+	    << quoted.err;
 }
 
 TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
@@ -512,10 +716,20 @@ TEST_F(Host, PathsThatCannotBeReadAreNamedAndLeftOut)
 		    run({TRACKER_HOST, TEST_ADDON, "--files", "secret", "notes", "locked", "nosuch.txt"});
 		return std::to_string(result.status) + "\n" + result.err;
 	});
+	// Named on the standard error as each is met, then together in the host's alert, which
+	// nobody here answers.
 	EXPECT_EQ(answer, "3\n"
 	                  "tracker-host: secret: Permission denied\n"
 	                  "tracker-host: locked: Permission denied\n"
-	                  "tracker-host: nosuch.txt: No such file or directory\n");
+	                  "tracker-host: nosuch.txt: No such file or directory\n"
+	                  "alert\n"
+	                  "  tracker-host\n"
+	                  "  3 of the selected paths are left out:\n"
+	                  "  secret: Permission denied\n"
+	                  "  locked: Permission denied\n"
+	                  "  nosuch.txt: No such file or directory\n"
+	                  "  [0] OK\n"
+	                  "  answer: 0 (OK), from nobody to ask, the first button\n");
 	EXPECT_EQ(
 	    runsOf(lines(scratch::readFile(fRecord))),
 	    (std::vector<std::vector<std::string>>{{"folder " + fWork, "ref " + fWork + "/notes"}}));
@@ -556,10 +770,15 @@ TEST_F(Host, EntriesThatAreNoFileOrFolderAreNamedAndLeftOut)
 		argv.push_back("notes");
 		const Result result = run(argv);
 		EXPECT_EQ(result.status, 3) << result.err;
-		std::string said;
-		for (const std::string &entry : special)
+		std::string said, alert;
+		for (const std::string &entry : special) {
 			said += "tracker-host: " + entry + ": not a file or folder\n";
-		EXPECT_EQ(result.err, said);
+			alert += "  " + entry + ": not a file or folder\n";
+		}
+		EXPECT_EQ(result.err,
+		          said + "alert\n  tracker-host\n  " + std::to_string(special.size()) +
+		              " of the selected paths are left out:\n" + alert +
+		              "  [0] OK\n  answer: 0 (OK), from nobody to ask, the first button\n");
 		EXPECT_EQ(runsOf(lines(scratch::readFile(fRecord))),
 		          (std::vector<std::vector<std::string>>{
 		              {"folder " + fWork, "ref " + fWork + "/notes"}}));
@@ -688,15 +907,20 @@ TEST_F(Host, TheManualPageSaysWhatHelpSays)
 	std::string synopsis, body;
 	std::string *into = nullptr;
 	const std::vector<std::string> headings = {
-	    "NAME",     "SYNOPSIS",   "DESCRIPTION", "OPTIONS", "Settings for tests and scripts",
-	    "STOPPING", "EXIT STATUS"};
+	    "NAME",     "SYNOPSIS",    "DESCRIPTION", "OPTIONS", "Settings for tests and scripts",
+	    "STOPPING", "EXIT STATUS", "EXAMPLES",    "FILES",   "ENVIRONMENT",
+	    "SEE ALSO"};
+	// The sections that only the page has, which the other cases read.
+	const std::vector<std::string> pageOnly = {"EXAMPLES", "FILES", "ENVIRONMENT", "SEE ALSO"};
+	std::string rest;
 	for (const std::string &text : shown) {
 		// The page's head and foot name it.
 		const std::string line = words(text);
 		if (line.empty() || line.find("TRACKER-HOST(1)") != std::string::npos)
 			continue;
 		if (std::find(headings.begin(), headings.end(), line) != headings.end()) {
-			into = line == "SYNOPSIS" ? &synopsis : line == "NAME" ? nullptr : &body;
+			const bool only = std::find(pageOnly.begin(), pageOnly.end(), line) != pageOnly.end();
+			into = line == "SYNOPSIS" ? &synopsis : line == "NAME" ? nullptr : only ? &rest : &body;
 			continue;
 		}
 		if (into != nullptr)
@@ -718,6 +942,41 @@ TEST_F(Host, TheManualPageSaysWhatHelpSays)
 	for (const std::string &line : lines(help.substr(0, about)))
 		forms += line.substr(line.find("tracker-host")) + "\n";
 	EXPECT_EQ(synopsis, forms);
+}
+
+// Every variable that the host and the stand-in that ships read is told in the manual page's
+// ENVIRONMENT, as read in the sources, and the page ends with its examples, files and others.
+TEST_F(Host, TheManualPageNamesEveryVariableTheProgramReads)
+{
+	const std::string page = scratch::readFile(TRACKER_HOST_MANUAL);
+	const std::vector<std::string> told = manual::namesInSection(page, "ENVIRONMENT");
+	// Read through tables rather than by name: the XDG folders and the X display's server.
+	std::set<std::string> read = {"XDG_DATA_HOME",   "XDG_CONFIG_HOME", "XDG_DATA_DIRS",
+	                              "XDG_CONFIG_DIRS", "DISPLAY",         "PATH"};
+	const std::string call = "getenv(\"";
+	for (const char *part : {"host", "platform", "run", "status", "install"})
+		for (const auto &entry :
+		     std::filesystem::recursive_directory_iterator(std::string(SOURCE_DIR "/") + part)) {
+			const std::string path = entry.path().string();
+			// The tests' own library, which never ships, reads the tests' settings.
+			if (!entry.is_regular_file() || path.find("/platform/testing/") != std::string::npos)
+				continue;
+			const std::string text = scratch::readFile(path);
+			for (size_t at = text.find(call); at != std::string::npos;
+			     at = text.find(call, at + 1)) {
+				const size_t name = at + call.size();
+				read.insert(text.substr(name, text.find('"', name) - name));
+			}
+		}
+	for (const std::string &name : read)
+		EXPECT_NE(std::find(told.begin(), told.end(), name), told.end())
+		    << name << " is read but not told in the manual page's ENVIRONMENT";
+	for (const std::string &name : told)
+		EXPECT_EQ(read.count(name), 1u) << name << " is told but never read";
+
+	for (const char *section : {"EXAMPLES", "FILES"})
+		EXPECT_FALSE(manual::namesInSection(page, section).empty()) << section;
+	EXPECT_NE(page.find(".SH \"SEE ALSO\"\n.BR zip (1) ,\n"), std::string::npos) << page;
 }
 
 TEST_F(Host, ImageIsAnAddOnSharedObject)

@@ -2,6 +2,7 @@
 // it, on names that a shell or a careless split would change.
 #include "Deliverables.h"
 #include "FileManagers.h"
+#include "ManualPage.h"
 #include "MenuStamps.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
@@ -15,6 +16,8 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
+#include <fnmatch.h>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -855,12 +858,15 @@ TEST_F(Integrated, EveryFileManagerOfTheHostIsRunAsItRunsMenus)
 }
 
 // Each file manager's menus lie where it looks, and --unintegrate takes them out with every
-// folder --integrate made for them, while a folder the user had stays.
+// folder --integrate made for them, while a folder the user had stays, and so do the user's XDG
+// folders, which every desktop program shares, even those --integrate made.
 TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 {
 	const std::string system = "XDG_DATA_DIRS=" + fRoot + "/system";
 	const std::vector<std::string> defaults = {"XDG_DATA_HOME=relative/is/ignored",
 	                                           "XDG_CONFIG_DIRS=" + fRoot + "/system", system};
+	const std::string share = fHome + "/.local/share";
+	const std::string config = fHome + "/.config";
 	struct Case {
 		const char *what;
 		std::vector<std::string> environment;
@@ -869,21 +875,27 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 		std::vector<std::string> gone; // what --integrate made, which goes
 	};
 	const Case cases[] = {
-	    {"XDG folders set", fXdg, fData, fConfig, {}, {fData, fConfig}},
+	    {"XDG folders set",
+	     fXdg,
+	     fData,
+	     fConfig,
+	     {},
+	     {fData + "/kio", fData + "/nemo", fData + "/nautilus", fData + "/tracker-host",
+	      fConfig + "/caja", fConfig + "/Thunar"}},
 	    {"the defaults below HOME",
 	     defaults,
-	     fHome + "/.local/share",
-	     fHome + "/.config",
+	     share,
+	     config,
 	     {},
-	     {fHome + "/.local", fHome + "/.config"}},
+	     {share + "/kio", share + "/nemo", share + "/nautilus", share + "/tracker-host",
+	      config + "/caja", config + "/Thunar"}},
 	    {"folders of the user's there already",
 	     defaults,
-	     fHome + "/.local/share",
-	     fHome + "/.config",
-	     {fHome + "/.local/share/nautilus/scripts", fHome + "/.config"},
-	     {fHome + "/.local/share/nautilus/scripts/Packlet", fHome + "/.local/share/kio",
-	      fHome + "/.local/share/nemo", fHome + "/.local/share/tracker-host",
-	      fHome + "/.config/caja", fHome + "/.config/Thunar"}},
+	     share,
+	     config,
+	     {share + "/nautilus/scripts", config},
+	     {share + "/nautilus/scripts/Packlet", share + "/kio", share + "/nemo",
+	      share + "/tracker-host", config + "/caja", config + "/Thunar"}},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
@@ -911,10 +923,92 @@ TEST_F(Integrated, MenusLieWhereEachFileManagerLooks)
 			EXPECT_FALSE(scratch::exists(path)) << path << "\n" << removed.out;
 		for (const std::string &folder : c.had)
 			EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
-		EXPECT_TRUE(scratch::exists(fHome));
+		for (const std::string &folder : {c.data, c.config}) {
+			if (c.had.empty()) {
+				EXPECT_EQ(scratch::listFolder(folder), std::vector<std::string>{}) << folder;
+			}
+		}
+		EXPECT_EQ(removed.out.find("ignores"), std::string::npos) << removed.out;
 		scratch::removeAll(fHome + "/.local");
 		scratch::removeAll(fHome + "/.config");
 	}
+}
+
+// The manual page's FILES names every file that --integrate writes, each as the page gives it:
+// the whole path, a folder of them (ending in "/"), or a pattern.
+TEST_F(Integrated, TheManualPageNamesEveryFileIntegrateWrites)
+{
+	const std::vector<std::string> named =
+	    manual::namesInSection(scratch::readFile(TRACKER_HOST_MANUAL), "FILES");
+	ASSERT_FALSE(named.empty());
+	ASSERT_EQ(integrate().status, 0);
+	int written = 0;
+	for (const auto &[base, variable] :
+	     {std::pair{fData, "$XDG_DATA_HOME"}, std::pair{fConfig, "$XDG_CONFIG_HOME"}})
+		for (const auto &entry : std::filesystem::recursive_directory_iterator(base)) {
+			if (!entry.is_regular_file())
+				continue;
+			written++;
+			const std::string path = variable + entry.path().string().substr(base.size());
+			const bool told = std::any_of(named.begin(), named.end(), [&](const std::string &n) {
+				return n == path ||
+				       (n.back() == '/' && path.rfind(n, 0) == 0 &&
+				        path.find('/', n.size()) == std::string::npos) ||
+				       ::fnmatch(n.c_str(), path.c_str(), FNM_PATHNAME) == 0;
+			});
+			EXPECT_TRUE(told) << path << " is not in the manual page's FILES";
+		}
+	EXPECT_GT(written, 0);
+}
+
+// The record of made folders lies among the user's files, where anything may write: only a
+// folder that --integrate could have made for the menus is taken from it, reached through no
+// link and still the folder it made; every other line is ignored, and said once.
+TEST_F(Integrated, TheRecordOfMadeFoldersIsTrustedOnlyInside)
+{
+	ASSERT_EQ(integrate().status, 0);
+	const std::string record = fData + "/tracker-host/made-folders";
+	ASSERT_NE(scratch::readFile(record), "");
+	// Empty folders that are none of --integrate's.
+	const std::vector<std::string> others = {fRoot + "/outside-empty", fRoot + "/out/viadot",
+	                                         fHome + "/mine-empty", fRoot + "/linked/scripts"};
+	for (const std::string &folder : others)
+		ASSERT_EQ(run({"/bin/mkdir", "-p", folder}, "/", {}).status, 0);
+	// Caja's folder swapped for a link to another, and Nemo's made anew by the user.
+	scratch::removeAll(fConfig + "/caja");
+	ASSERT_EQ(::symlink((fRoot + "/linked").c_str(), (fConfig + "/caja").c_str()), 0);
+	ASSERT_EQ(::rename((fData + "/nemo/actions").c_str(), (fRoot + "/former-actions").c_str()), 0);
+	ASSERT_EQ(::mkdir((fData + "/nemo/actions").c_str(), 0755), 0);
+
+	const auto line = [](const std::string &written, const std::string &real) {
+		struct stat info;
+		EXPECT_EQ(::lstat(real.c_str(), &info), 0) << real;
+		return "folder " + std::to_string(info.st_dev) + " " + std::to_string(info.st_ino) + " " +
+		       written + "\n";
+	};
+	std::string crafted = scratch::readFile(record);
+	crafted += line(fRoot + "/outside-empty", fRoot + "/outside-empty");
+	crafted += line(fData + "/../out/viadot", fRoot + "/out/viadot");
+	crafted += line(fData + "/nemo/../../outside-empty", fRoot + "/outside-empty");
+	crafted += line(fHome + "/mine-empty", fHome + "/mine-empty");
+	crafted += line(fConfig + "/caja/scripts", fRoot + "/linked/scripts");
+	crafted += line("/", "/");
+	crafted += line("/proc", "/proc");
+	crafted += fHome + "/mine-empty\n"; // as an earlier version wrote its lines
+	crafted += "folder x y " + fData + "/kio\n";
+	scratch::writeFile(record, crafted);
+
+	const Result removed = integrate("--unintegrate");
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	for (const std::string &folder : others)
+		EXPECT_TRUE(scratch::exists(folder)) << folder << "\n" << removed.out;
+	EXPECT_TRUE(scratch::exists(fData + "/nemo/actions")) << "made anew by the user";
+	for (const std::string &gone : {fData + "/kio", fData + "/nautilus", fConfig + "/Thunar"})
+		EXPECT_FALSE(scratch::exists(gone)) << gone << "\n" << removed.out;
+	const std::string said = "tracker-host: ignores 8 lines of " + record;
+	const size_t ignored = removed.out.find(said);
+	EXPECT_NE(ignored, std::string::npos) << removed.out;
+	EXPECT_EQ(removed.out.find("ignores", ignored + said.size()), std::string::npos) << "said once";
 }
 
 // A package or a system-wide install lays Dolphin's and Nemo's menus out for every user, and Nemo
@@ -961,7 +1055,7 @@ TEST_F(Integrated, MenusTheSystemServesForThisHostShowEachEntryOnce)
 	EXPECT_EQ(removed.status, 0) << removed.out;
 	EXPECT_EQ(scratch::readFile(systemMenu), menu) << "the system's stay";
 	EXPECT_EQ(scratch::listFolder(system + "/nemo/actions").size(), 6u);
-	EXPECT_FALSE(scratch::exists(fData)) << removed.out;
+	EXPECT_EQ(scratch::listFolder(fData), std::vector<std::string>{}) << removed.out;
 }
 
 // desktop-file-validate knows desktop entries, not KDE's service type: its complaints about
@@ -1536,6 +1630,24 @@ TEST_F(Uninstall, RefusesWhatEveryUserCanChange)
 		expectRefused(uninstallAsOwner(prefix), prefix, changed + " can be changed by every user");
 		EXPECT_EQ(everythingIn(prefix), before);
 	}
+}
+
+// A folder that holds the prefix and that every user can write lets anyone put another prefix in
+// its place; with the sticky bit, as /tmp has it, nobody else can rename it.
+TEST_F(Uninstall, RefusesAPrefixInAFolderEveryUserCanChange)
+{
+	const std::string shared = fRoot + "/shared";
+	ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+	const std::string prefix = install("shared/prefix");
+	ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+	const std::vector<std::string> before = everythingIn(prefix);
+	expectRefused(uninstallAsOwner(prefix), prefix, shared + " can be changed by every user");
+	EXPECT_EQ(everythingIn(prefix), before);
+
+	ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+	const Result removed = uninstallAsOwner(prefix);
+	EXPECT_EQ(removed.status, 0) << removed.out;
+	EXPECT_EQ(everythingIn(prefix), std::vector<std::string>{}) << removed.out;
 }
 
 // The superuser's uninstall of a prefix that another user can change acts on nothing: that user

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -147,7 +148,15 @@ TEST_P(HostRun, FilesArchivesWhatIsThereAndNamesWhatIsNot)
 	            scratch::exists(archive(after + ".notes")))
 	    << "an option after the paths still counts; the folder holds: "
 	    << ::testing::PrintToString(scratch::listFolder(fFolder.path()));
-	EXPECT_TRUE(alerts().empty());
+	// Told where a user of a file manager looks, too, before the run goes on.
+	const std::vector<json::Value> shown = alerts();
+	ASSERT_EQ(shown.size(), 1u) << fOutput;
+	expectAlert(shown[0], "tracker-host",
+	            "One of the selected paths is left out:\n" + (fFolder / "nosuch.txt") +
+	                ": No such file or directory",
+	            {"OK"}, kWidthAsUsual, kWarningAlert);
+	EXPECT_EQ(scratch::readJournal(journal()).front()["event"].str(), "alert")
+	    << "the alert comes before the run's window";
 }
 
 TEST_P(HostRun, HostileNamesRoundTrip)
@@ -312,8 +321,9 @@ struct StopCase : cases::Named {
 	const char *display;
 };
 
-// A stop key ends the run: the archiver that runs ends, no later entry starts, the window closes,
-// a half-written zip goes, and the host exits with 128 + the signal as shells expect.
+// A stop key (Ctrl-C, Ctrl-\\) or signal ends the run: the archiver that runs ends, no later entry
+// starts, the window closes, a half-written zip goes, and the host exits with 128 + the signal as
+// shells expect.
 TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 {
 	const Deliverable &deliverable = GetParam();
@@ -321,7 +331,9 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 	                          {"interruptOnTheDisplay", SIGINT, true, "x11"},
 	                          {"terminateToTheHostAlone", SIGTERM, false, "none"},
 	                          {"terminateOnTheDisplay", SIGTERM, false, "x11"},
-	                          {"hangUpToTheHostAlone", SIGHUP, false, "none"}};
+	                          {"hangUpToTheHostAlone", SIGHUP, false, "none"},
+	                          {"quitToTheGroup", SIGQUIT, true, "none"},
+	                          {"quitOnTheDisplay", SIGQUIT, true, "x11"}};
 	for (const StopCase &c : cases) {
 		SCOPED_TRACE(c.name);
 		std::vector<std::string> settings;
@@ -425,6 +437,171 @@ TEST_P(HostRun, AStopSignalEndsTheRunAndTheHost)
 	}
 }
 
+// The environment of the deliverable's runs, with tools first on PATH when given.
+std::vector<std::string> settingsWith(const std::string &home, const std::string &tools = "")
+{
+	std::vector<std::string> settings = {"HOME=" + home};
+	for (char **e = environ; *e != nullptr; e++)
+		if (std::string(*e).rfind("PATH=", 0) != 0 && std::string(*e).rfind("HOME=", 0) != 0)
+			settings.push_back(*e);
+	const char *path = getenv("PATH");
+	const std::string found = path != nullptr ? path : "/usr/bin:/bin";
+	settings.push_back("PATH=" + (tools.empty() ? found : tools + ":" + found));
+	return settings;
+}
+
+// Starts argv (looked up on PATH) in a group of its own, as a shell starts a job, with the
+// standard input on /dev/null and the standard error into errors; each descriptor of closed is
+// closed instead.
+pid_t startJob(const std::vector<std::string> &argv, const std::vector<std::string> &settings,
+               const std::string &errors, const std::vector<int> &closed = {})
+{
+	std::vector<char *> args = scratch::cArgs(argv), envs = scratch::cArgs(settings);
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+	                                 0644);
+	for (int fd : closed)
+		posix_spawn_file_actions_addclose(&actions, fd);
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+	posix_spawnattr_setpgroup(&attributes, 0);
+	pid_t job = -1;
+	if (posix_spawnp(&job, args[0], &actions, &attributes, args.data(), envs.data()) != 0)
+		job = -1;
+	posix_spawn_file_actions_destroy(&actions);
+	posix_spawnattr_destroy(&attributes);
+	return job;
+}
+
+// The exit status of job (128 + signal), killing its group after about seconds.
+int endOf(pid_t job, int seconds)
+{
+	int status = -1;
+	for (int i = 0; i < seconds * 100 && waitpid(job, &status, WNOHANG) == 0; i++)
+		usleep(10000);
+	if (waitpid(job, &status, WNOHANG) == 0) {
+		kill(-job, SIGKILL);
+		waitpid(job, &status, 0);
+		return -1;
+	}
+	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string hardDescriptorLimit()
+{
+	struct rlimit files;
+	getrlimit(RLIMIT_NOFILE, &files);
+	return files.rlim_max == RLIM_INFINITY ? "unlimited" : std::to_string(files.rlim_max);
+}
+
+struct InheritedCase : cases::Named {
+	std::vector<std::string> wrapper; // what starts the host
+	std::vector<int> closed;          // descriptors the host starts without
+};
+
+// What the host inherits from whoever starts it ends no run and fails no entry: SIGCHLD ignored
+// (which would reap each archiver before its status is read), closed standard descriptors (tar's
+// listing on a closed standard error; a journal that would become descriptor 2), a low soft
+// limit on descriptors under a higher hard one.
+TEST_P(HostRun, WhatTheCallerLeavesEndsNoRunAndFailsNoEntry)
+{
+	const Deliverable &deliverable = GetParam();
+	const InheritedCase cases[] = {
+	    {{"childEndsIgnored"}, {"env", "--ignore-signal=CHLD"}, {}},
+	    {{"standardErrorClosed"}, {}, {2}},
+	    {{"everyStandardDescriptorClosed"}, {}, {0, 1, 2}},
+	    {{"sevenDescriptorsUnderAHigherHardLimit"},
+	     {"prlimit", "--nofile=7:" + hardDescriptorLimit()},
+	     {}},
+	};
+	const std::vector<std::string> names = {"e1", "e2", "e3"};
+	for (const std::string &name : names)
+		scratch::writeFile(fFolder / name, name + " holds some text\n");
+	for (const InheritedCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		remove(journal().c_str());
+		std::vector<std::string> argv = c.wrapper;
+		argv.insert(argv.end(), {TRACKER_HOST, "--display", "none", "--journal", journal(),
+		                         deliverable.image, "--files"});
+		for (const std::string &name : names)
+			argv.push_back(fFolder / name);
+		const std::string errors = fWork / "stderr";
+		const pid_t host = startJob(argv, settingsWith(home()), errors, c.closed);
+		ASSERT_GT(host, 0);
+		EXPECT_EQ(endOf(host, 60), 0) << scratch::readFile(errors);
+		for (const std::string &name : names) {
+			const std::string made = fFolder / (name + deliverable.suffix);
+			EXPECT_EQ(deliverable.format == deliverables::Format::zip ? scratch::zipData(made)
+			                                                          : scratch::tgzData(made),
+			          name + " holds some text\n")
+			    << made;
+			remove(made.c_str());
+		}
+		// Every line of the journal is one of its records, none an alert.
+		const std::string text = scratch::readFile(journal());
+		EXPECT_EQ(scratch::readJournal(journal()).size(),
+		          size_t(std::count(text.begin(), text.end(), '\n')))
+		    << text;
+		EXPECT_TRUE(alerts().empty()) << text;
+	}
+}
+
+struct IgnoredCase : cases::Named {
+	std::vector<std::string> wrapper;
+	int signal;
+	bool toTheGroup;
+};
+
+// A signal ignored when the host starts stays ignored, as the caller asked: nohup's SIGHUP, the
+// SIGINT of a job that a shell put in the background. The run goes through every entry.
+TEST_P(HostRun, ASignalIgnoredAtTheStartStaysIgnored)
+{
+	const Deliverable &deliverable = GetParam();
+	const IgnoredCase cases[] = {
+	    {{"hangUpUnderNohup"}, {"nohup"}, SIGHUP, false},
+	    {{"interruptIgnoredInTheBackground"}, {"env", "--ignore-signal=INT"}, SIGINT, true},
+	};
+	for (const IgnoredCase &c : cases) {
+		SCOPED_TRACE(c.name);
+		scratch::Folder folder, tools;
+		const std::string marks = tools / "started";
+		const std::string go = tools / "go";
+		const std::string tool = deliverables::archiver(deliverable.format);
+		std::string real = "/usr/bin/" + tool;
+		if (access(real.c_str(), X_OK) != 0)
+			real = "/bin/" + tool;
+		// The archiver notes that it runs and waits for the signal to have come.
+		scratch::writeFile(tools / tool,
+		                   "#!/bin/sh\necho $$ >> '" + marks + "'\nwhile [ ! -e '" + go +
+		                       "' ]; do sleep 0.05; done\nexec '" + real + "' \"$@\"\n",
+		                   0755);
+		std::vector<std::string> argv = c.wrapper;
+		argv.insert(argv.end(), {TRACKER_HOST, "--display", "none", deliverable.image, "--files"});
+		for (const char *name : {"a", "b"}) {
+			scratch::writeFile(folder / name, name);
+			argv.push_back(folder / name);
+		}
+		const std::string errors = fWork / "stderr";
+		const pid_t host = startJob(argv, settingsWith(home(), tools.path()), errors);
+		ASSERT_GT(host, 0);
+		const bool started = waitForLines(marks, 1, 20);
+		kill(c.toTheGroup ? -host : host, c.signal);
+		usleep(100000);
+		scratch::writeFile(go, "");
+		EXPECT_EQ(endOf(host, 60), 0) << scratch::readFile(errors);
+		ASSERT_TRUE(started) << scratch::readFile(errors);
+		for (const char *name : {"a", "b"})
+			EXPECT_EQ(
+			    deliverables::members(deliverable.format, folder / (name + deliverable.suffix)),
+			    std::vector<std::string>{name});
+		EXPECT_EQ(scratch::readFile(errors).find("stopped"), std::string::npos)
+		    << scratch::readFile(errors);
+	}
+}
+
 // Standard output and error piped into a program that has ended (`2>&1 | head -1`): the host
 // goes on through every entry, drops what it cannot write (a missing path's name), and each
 // archiver still makes its whole archive, starting with SIGPIPE at its default all the same.
@@ -475,7 +652,9 @@ TEST_P(HostRun, AStandardErrorThatNobodyReadsEndsNoRun)
 	ASSERT_EQ(waitpid(host, &status, 0), host);
 
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
-	EXPECT_TRUE(alerts().empty());
+	const std::vector<json::Value> shown = alerts();
+	ASSERT_EQ(shown.size(), 1u) << "the host's alert of the missing path alone";
+	EXPECT_EQ(shown[0]["title"].str(), "tracker-host");
 	int whole = 0;
 	for (int i = 0; i < kEntries; i++) {
 		const std::string name = "entry" + std::to_string(i);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -135,6 +136,30 @@ TEST(CrossingExceptions, ExceptionPointersCrossBothWays)
 		fromLibrary = std::current_exception();
 	}
 	EXPECT_THROW(thrower::rethrow(fromLibrary), thrower::LibraryError);
+}
+
+// As the host runs process_refs: on a thread of its own, whose exception the program takes over.
+TEST(CrossingExceptions, ThrownOnAnotherThreadAreHandedToTheProgram)
+{
+	std::exception_ptr handed;
+	int seen = -1;
+	std::thread worker([&] {
+		handed = thrower::capture(throwLibraryError);
+		thrower::uncaughtSeen = -1;
+		try {
+			thrower::callThrough(throwProgramError);
+		} catch (const ProgramError &) {
+			seen = thrower::uncaughtSeen;
+		}
+	});
+	worker.join();
+	EXPECT_EQ(seen, 1);
+	ASSERT_TRUE(handed);
+	try {
+		std::rethrow_exception(handed);
+	} catch (const thrower::LibraryError &error) {
+		EXPECT_EQ(error.code, 7);
+	}
 }
 
 namespace

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-// The journal's numbers for the two alerts the system shows.
+// The journal's numbers for the alerts the system and the host show.
 const int kWidthAsUsual = 0;
 const int kWidthFixed = 1;
 const int kInfoAlert = 1;
+const int kWarningAlert = 3;
 const int kStopAlert = 4;
 
 inline void expectAlert(const json::Value &alert, const std::string &title, const std::string &text,
