@@ -76,18 +76,24 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/host/InstallLayout.h CONTENT
 namespace host
 {
 
-// The host, and the folders it finds its libraries and add-ons in, seen from its own folder.
-const char kOwnPlace[] = \"@PACKLET_INSTALL_HOST@\";
+// The host, and the folders it finds its libraries and add-ons in, seen from its own folder. Each
+// text is a macro as well, to be joined into a longer literal.
+#define HOST_OWN_PLACE \"@PACKLET_INSTALL_HOST@\"
+#define HOST_LIBRARY_FOLDER \"@PACKLET_INSTALL_LIB_DIR@\"
+#define HOST_ADDONS_FOLDER \"@PACKLET_INSTALL_ADDONS_DIR@\"
+#define HOST_DOCUMENT_FOLDER \"@PACKLET_DOC_DIR@\"
+// What the install keeps for the uninstall; a package's install has the marker in its place.
+#define HOST_INSTALL_MANIFEST \"@PACKLET_MANIFEST@\"
+#define HOST_PACKAGED_MARKER \"@PACKLET_PACKAGED@\"
+
+const char kOwnPlace[] = HOST_OWN_PLACE;
 const char kLibrariesFromHost[] = \"@PACKLET_LIB_FROM_BIN@\";
 const char kAddOnsFromHost[] = \"@PACKLET_ADDONS_FROM_BIN@\";
-
-const char kLibraryFolder[] = \"@PACKLET_INSTALL_LIB_DIR@\";
-const char kAddOnsFolder[] = \"@PACKLET_INSTALL_ADDONS_DIR@\";
-const char kDocumentFolder[] = \"@PACKLET_DOC_DIR@\";
-
-// What the install keeps for the uninstall; a package's install has the marker in its place.
-const char kInstallManifest[] = \"@PACKLET_MANIFEST@\";
-const char kPackagedMarker[] = \"@PACKLET_PACKAGED@\";
+const char kLibraryFolder[] = HOST_LIBRARY_FOLDER;
+const char kAddOnsFolder[] = HOST_ADDONS_FOLDER;
+const char kDocumentFolder[] = HOST_DOCUMENT_FOLDER;
+const char kInstallManifest[] = HOST_INSTALL_MANIFEST;
+const char kPackagedMarker[] = HOST_PACKAGED_MARKER;
 
 // The stand-in's libraries in kLibraryFolder: those every image needs, then the modules the kits
 // load when windows go to X.
