@@ -203,3 +203,23 @@ TEST(CrossingExceptions, ARunLoadsNoOtherRuntime)
 		}
 	}
 }
+
+// libroot binds the runtime's data inside itself: a program that reached it through a copy
+// relocation into its own image would use a copy that libroot never touches (a stream left
+// unmade, a state of two). So no program of the build, nor this one, holds a copy relocation.
+TEST(CrossingExceptions, NoProgramCopiesTheRuntimesData)
+{
+	if (!BE_STATIC_RUNTIME)
+		GTEST_SKIP() << "the build uses the shared runtime";
+	std::vector<std::string> programs = {TRACKER_HOST, RUNTIME_TEST};
+	for (const deliverables::Deliverable &deliverable : deliverables::all())
+		programs.push_back(deliverable.image);
+	for (const std::string &program : programs) {
+		SCOPED_TRACE(program);
+		std::string relocations;
+		ASSERT_EQ(scratch::runProgram({READELF, "-rW", program}, {}, &relocations), 0)
+		    << relocations;
+		EXPECT_NE(relocations.find("R_X86_64"), std::string::npos) << relocations;
+		EXPECT_EQ(relocations.find("_COPY"), std::string::npos) << relocations;
+	}
+}
