@@ -46,7 +46,7 @@ endif()
 function(be_hold_runtime target)
   if(BE_STATIC_RUNTIME)
     target_link_options(${target} PRIVATE -Wl,--whole-archive ${BE_RUNTIME_ARCHIVE}
-      -Wl,--no-whole-archive -Wl,-Bsymbolic -Wl,-z,pack-relative-relocs)
+      -Wl,--no-whole-archive -Wl,-Bsymbolic)
   else()
     target_link_options(${target} PRIVATE -Wl,-Bsymbolic-functions)
   endif()

@@ -135,10 +135,7 @@ std::string inProse(const std::vector<std::string> &names, const char *last)
 // The stand-in's kinds of display as the help and the errors name them: "x11, terminal or none".
 std::string displayKindNames()
 {
-	std::vector<std::string> names;
-	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
-		names.push_back(be_standin::kDisplayKinds[i].name);
-	return inProse(names, " or ");
+	return be_standin::display_kind_list(" or ");
 }
 
 // --display's help: the kinds, then which is shown when none is asked for, in the table's order.

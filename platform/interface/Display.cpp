@@ -77,14 +77,6 @@ bool open(const be_standin::DisplayKind &kind, Choice &c)
 	return c.backend != NULL;
 }
 
-std::string kind_names()
-{
-	std::string names;
-	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++)
-		names += std::string(i > 0 ? ", " : "") + be_standin::kDisplayKinds[i].name;
-	return names;
-}
-
 // Runs without the lock: connecting may take the server's time.
 Choice choose(std::string requested)
 {
@@ -102,8 +94,8 @@ Choice choose(std::string requested)
 		exit(1);
 	}
 	if (!requested.empty())
-		be_standin::tell("BE_DISPLAY=" + requested + " is none of " + kind_names() +
-		                 "; choosing by itself");
+		be_standin::tell("BE_DISPLAY=" + requested + " is none of " +
+		                 be_standin::display_kind_list(", ") + "; choosing by itself");
 	for (size_t i = 0; i < be_standin::kDisplayKindCount; i++) {
 		const be_standin::DisplayKind &kind = be_standin::kDisplayKinds[i];
 		const char *server = kind.server != NULL ? getenv(kind.server) : NULL;

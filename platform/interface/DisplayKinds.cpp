@@ -4,6 +4,7 @@
 #include "DisplayKinds.h"
 
 #include <string.h>
+#include <string>
 
 const be_standin::DisplayKind be_standin::kDisplayKinds[] = {
     {"x11", NULL, "libbe_x11.so", "be_x11_open", "DISPLAY",
@@ -22,4 +23,15 @@ const be_standin::DisplayKind *be_standin::display_kind_named(const char *name)
 		if (strcmp(name, kDisplayKinds[i].name) == 0)
 			return &kDisplayKinds[i];
 	return NULL;
+}
+
+std::string be_standin::display_kind_list(const char *last)
+{
+	std::string names;
+	for (size_t i = 0; i < kDisplayKindCount; i++)
+		names += std::string(i == 0                      ? ""
+		                     : i + 1 < kDisplayKindCount ? ", "
+		                                                 : last) +
+		         kDisplayKinds[i].name;
+	return names;
 }

@@ -6,6 +6,7 @@
 #include "Backend.h"
 
 #include <stddef.h>
+#include <string>
 
 namespace be_standin
 {
@@ -35,6 +36,10 @@ extern const size_t kDisplayKindCount;
 
 // The row named name (as BE_DISPLAY and --display name it), or NULL.
 const DisplayKind *display_kind_named(const char *name);
+
+// The kinds' names in the table's order, as messages list them: "x11, terminal" then last and
+// "none".
+std::string display_kind_list(const char *last);
 
 } // namespace be_standin
 

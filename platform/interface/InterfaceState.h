@@ -21,6 +21,9 @@ bool take_pushed_answer(int32 &index);
 // An alert went to be answered, for the record of the run.
 void count_alert();
 
+// A shown text control labelled label shows text now, for the record of the run.
+void note_text_shown(const char *label, const char *text);
+
 } // namespace be_standin
 
 #endif

@@ -12,7 +12,10 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
+#include <stdio.h>
+#include <string>
 
 namespace
 {
@@ -24,6 +27,8 @@ struct Record {
 	int32 screenHeight = 768;
 	std::deque<int32> answers; // the host's script, in order
 	int32 shown = 0;           // alerts that went to be answered
+	// What each label's text control last showed, for the host's account of a stopped run.
+	std::map<std::string, std::string> textsShown;
 };
 
 Record &record()
@@ -123,4 +128,21 @@ int32 be_standin::alerts_shown()
 	Record &r = record();
 	std::lock_guard<std::mutex> guard(r.lock);
 	return r.shown;
+}
+
+void be_standin::note_text_shown(const char *label, const char *text)
+{
+	Record &r = record();
+	std::lock_guard<std::mutex> guard(r.lock);
+	r.textsShown[label != NULL ? label : ""] = text;
+}
+
+void be_standin::last_text_shown(const char *label, char *text, size_t capacity)
+{
+	if (capacity == 0)
+		return;
+	Record &r = record();
+	std::lock_guard<std::mutex> guard(r.lock);
+	const auto found = r.textsShown.find(label != NULL ? label : "");
+	snprintf(text, capacity, "%s", found != r.textsShown.end() ? found->second.c_str() : "");
 }

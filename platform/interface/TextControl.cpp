@@ -7,38 +7,16 @@
 #include "PlainFont.h"
 #include "Surface.h"
 
-#include <RunSettings.h>
+#include "InterfaceState.h"
+
 #include <StandInState.h>
 #include <Window.h>
 
-#include <map>
-#include <mutex>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <string>
 
 namespace
 {
-
-// What each label's field last showed, for the host's account of a stopped run.
-struct ShownTexts {
-	std::mutex lock;
-	std::map<std::string, std::string> byLabel;
-};
-
-ShownTexts &shownTexts()
-{
-	static ShownTexts *instance = new ShownTexts;
-	return *instance;
-}
-
-void recordShown(const char *label, const char *text)
-{
-	ShownTexts &shown = shownTexts();
-	std::lock_guard<std::mutex> guard(shown.lock);
-	shown.byLabel[label != NULL ? label : ""] = text;
-}
 
 BRect with_own_height(BRect frame)
 {
@@ -79,7 +57,7 @@ void BTextControl::SetText(const char *text)
 		return;
 	if (window->_Shown()) {
 		be_standin::journal_text(Label(), fText);
-		recordShown(Label(), fText);
+		be_standin::note_text_shown(Label(), fText);
 	}
 	window->_ContentChanged();
 }
@@ -133,14 +111,4 @@ void BTextControl::_Accessible(be_standin::AccessibleView &view) const
 	view.role = be_standin::AccessibleView::kField;
 	view.label = Label() != NULL ? Label() : "";
 	view.text = fText;
-}
-
-void be_standin::last_text_shown(const char *label, char *text, size_t capacity)
-{
-	if (capacity == 0)
-		return;
-	ShownTexts &shown = shownTexts();
-	std::lock_guard<std::mutex> guard(shown.lock);
-	const auto found = shown.byLabel.find(label != NULL ? label : "");
-	snprintf(text, capacity, "%s", found != shown.byLabel.end() ? found->second.c_str() : "");
 }

@@ -17,8 +17,9 @@ void set_held_modifiers(uint32 keys);
 // is_computer_on() reports 0 while on is false.
 void set_computer_on(bool on);
 
-// Where windows are shown: "x11", "terminal" or "none"; NULL lets BE_DISPLAY and DISPLAY decide
-// again. "x11" without a server ends the program with a message.
+// Where windows are shown: a kind of the table of displays (platform/interface/DisplayKinds.cpp),
+// by its name; NULL lets BE_DISPLAY and DISPLAY decide again. A module's kind without its server
+// ends the program with a message.
 void set_display(const char *kind);
 
 // The main screen's size: its frame is (0, 0, width - 1, height - 1). A size that is not

@@ -59,8 +59,9 @@ void setScreen(int32 width, int32 height);
 void queueControlHeight(const char *className, float height);
 // The size in points at which StringWidth measures (12 unless a test changes it).
 void setFontSize(uint32 points);
-// Where windows are shown: "x11", "terminal" or "none", as BE_DISPLAY says; NULL lets
-// BE_DISPLAY and DISPLAY decide again. "x11" without a server ends the program with a message.
+// Where windows are shown: a kind of the table of displays by its name, as BE_DISPLAY names it;
+// NULL lets BE_DISPLAY and DISPLAY decide again. A module's kind without its server ends the
+// program with a message.
 void setDisplay(const char *kind);
 
 } // namespace be_testing

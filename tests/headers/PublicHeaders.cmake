@@ -1,12 +1,17 @@
-# Compiles probes as the system's sources are compiled (C++98, pedantic, the system's include
-# folders): each public header must build alone, and no header of the stand-in's own may be
-# found at all, so that a system source that names one fails here as on the real platform.
-# Run by ctest with COMPILER, FLAGS, INCLUDES (|-separated), PUBLIC (the public headers) and
-# PRIVATE (the stand-in's own headers), and SCRATCH, a folder of the test's.
+# Compiles as the system's sources are compiled (C++98, pedantic): each public header must build
+# alone and no header of the stand-in's own may be found with the system's include folders, so
+# that a system source that names one fails here as on the real platform; and every system
+# source builds against the public tree alone.
+# Run by ctest with COMPILER, FLAGS, INCLUDES (the system's part's folders), PUBLIC (the public
+# headers), PRIVATE (the stand-in's own headers), SOURCES (the system's sources) and
+# SYSTEM_INCLUDES (the public tree, the profile's, the version's and the system's own folders),
+# each |-separated, and SCRATCH, a folder of the test's.
 string(REPLACE "|" ";" includes "${INCLUDES}")
 string(REPLACE "|" ";" flags "${FLAGS}")
 string(REPLACE "|" ";" PUBLIC "${PUBLIC}")
 string(REPLACE "|" ";" PRIVATE "${PRIVATE}")
+string(REPLACE "|" ";" SOURCES "${SOURCES}")
+string(REPLACE "|" ";" SYSTEM_INCLUDES "${SYSTEM_INCLUDES}")
 set(arguments ${flags})
 foreach(folder ${includes})
   list(APPEND arguments "-I${folder}")
@@ -45,6 +50,17 @@ foreach(header ${PRIVATE})
       string(APPEND faults "a system source can include the stand-in's ${header} as ${form}\n")
     endif()
   endforeach()
+endforeach()
+set(system_arguments ${flags})
+foreach(folder ${SYSTEM_INCLUDES})
+  list(APPEND system_arguments "-I${folder}")
+endforeach()
+foreach(source ${SOURCES})
+  execute_process(COMMAND ${COMPILER} ${system_arguments} -fsyntax-only "${source}"
+    RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT result EQUAL 0)
+    string(APPEND faults "${source} does not build against the public headers alone:\n${out}\n")
+  endif()
 endforeach()
 file(REMOVE_RECURSE "${SCRATCH}")
 if(faults)

@@ -583,7 +583,7 @@ TEST_F(Host, ExitStatusAndMessageOfEachFailure)
 	    {"display of no kind",
 	     {"--display=X11", TEST_ADDON, fWork},
 	     2,
-	     "--display needs x11, terminal or none",
+	     "--display needs " + be_standin::display_kind_list(" or "),
 	     false},
 	    {"the root as a path",
 	     {TEST_ADDON, "--files", "/"},

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <system_error>
+#include <thread>
 
 namespace
 {
@@ -137,6 +138,30 @@ TEST(CrossingExceptions, ExceptionPointersCrossBothWays)
 	EXPECT_THROW(thrower::rethrow(fromLibrary), thrower::LibraryError);
 }
 
+// As the host runs process_refs: on a thread of its own, whose exception the program takes over.
+TEST(CrossingExceptions, ThrownOnAnotherThreadAreHandedToTheProgram)
+{
+	std::exception_ptr handed;
+	int seen = -1;
+	std::thread worker([&] {
+		handed = thrower::capture(throwLibraryError);
+		thrower::uncaughtSeen = -1;
+		try {
+			thrower::callThrough(throwProgramError);
+		} catch (const ProgramError &) {
+			seen = thrower::uncaughtSeen;
+		}
+	});
+	worker.join();
+	EXPECT_EQ(seen, 1);
+	ASSERT_TRUE(handed);
+	try {
+		std::rethrow_exception(handed);
+	} catch (const thrower::LibraryError &error) {
+		EXPECT_EQ(error.code, 7);
+	}
+}
+
 namespace
 {
 
@@ -176,5 +201,25 @@ TEST(CrossingExceptions, ARunLoadsNoOtherRuntime)
 		if (BE_STATIC_RUNTIME) {
 			EXPECT_EQ(output.find("file=libstdc++"), std::string::npos) << output;
 		}
+	}
+}
+
+// libroot binds the runtime's data inside itself: a program that reached it through a copy
+// relocation into its own image would use a copy that libroot never touches (a stream left
+// unmade, a state of two). So no program of the build, nor this one, holds a copy relocation.
+TEST(CrossingExceptions, NoProgramCopiesTheRuntimesData)
+{
+	if (!BE_STATIC_RUNTIME)
+		GTEST_SKIP() << "the build uses the shared runtime";
+	std::vector<std::string> programs = {TRACKER_HOST, RUNTIME_TEST};
+	for (const deliverables::Deliverable &deliverable : deliverables::all())
+		programs.push_back(deliverable.image);
+	for (const std::string &program : programs) {
+		SCOPED_TRACE(program);
+		std::string relocations;
+		ASSERT_EQ(scratch::runProgram({READELF, "-rW", program}, {}, &relocations), 0)
+		    << relocations;
+		EXPECT_NE(relocations.find("R_X86_64"), std::string::npos) << relocations;
+		EXPECT_EQ(relocations.find("_COPY"), std::string::npos) << relocations;
 	}
 }
