@@ -97,11 +97,13 @@ be_build() {
 		cmake --build "$folder" -j "$(be_jobs)"
 }
 
-# Runs the tests of the build folder $1 with the ctest options that follow.
+# Runs the tests of the build folder $1 with the ctest options that follow; a process that a test
+# started and that outlives the tests fails the run (scripts/leavesNothing.py).
 be_test() {
 	local folder=$1
 	shift
-	(cd "$folder" && ctest --output-on-failure -j2 --timeout 300 "$@")
+	(cd "$folder" && /usr/bin/python3 "$be_root/scripts/leavesNothing.py" \
+		ctest --output-on-failure -j2 --timeout 300 "$@")
 }
 
 be_jobs() {

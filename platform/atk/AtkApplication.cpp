@@ -4,6 +4,8 @@
 #include "Nodes.h"
 
 #include <atk-bridge.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -92,6 +94,11 @@ struct Tree {
 	// The bridge's listeners, by the number handed out for each.
 	std::map<guint, std::pair<guint, gulong>> listeners;
 	guint nextListener = 1;
+	// The bridge's key listeners, by the number handed out for each.
+	std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> keyListeners;
+	// Whether a reader can hear what the windows announce yet: the bridge sends nothing it has not
+	// learnt a reader listens to, and learns that from the registry after it starts.
+	bool hearing = false;
 };
 
 Tree &tree()
@@ -145,6 +152,59 @@ void util_remove_global_event_listener(guint id)
 	t.listeners.erase(found);
 }
 
+guint util_add_key_event_listener(AtkKeySnoopFunc listener, gpointer data)
+{
+	Tree &t = tree();
+	const guint id = t.nextListener++;
+	t.keyListeners[id] = std::make_pair(listener, data);
+	return id;
+}
+
+void util_remove_key_event_listener(guint id)
+{
+	tree().keyListeners.erase(id);
+}
+
+// Every key listener hears the key, as a toolkit calls them; true when one of them took it.
+bool hand_to_listeners(const be_standin::AccessibleKey &key)
+{
+	AtkKeyEventStruct event = {};
+	event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+	event.state = key.state;
+	event.keyval = key.symbol;
+	event.length = static_cast<gint>(key.text.size());
+	std::string text = key.text;
+	event.string = &text[0];
+	event.keycode = key.code;
+	event.timestamp = key.time;
+	bool taken = false;
+	// A listener may take itself out while it is called.
+	const std::map<guint, std::pair<AtkKeySnoopFunc, gpointer>> listeners = tree().keyListeners;
+	for (const auto &listener : listeners)
+		taken = listener.second.first(&event, listener.second.second) != 0 || taken;
+	return taken;
+}
+
+// The button of window that has the focus, NULL for none.
+AtkObject *focused_in(AtkObject *window)
+{
+	for (AtkObject *child : be_atk::node_of(window).children)
+		if ((be_atk::node_of(child).states & (G_GUINT64_CONSTANT(1) << ATK_STATE_FOCUSED)) != 0)
+			return child;
+	return NULL;
+}
+
+// The window in front is announced, and the focus in it, once a reader can hear them.
+void announce_active()
+{
+	Tree &t = tree();
+	if (!t.hearing || t.active == NULL)
+		return;
+	g_signal_emit_by_name(t.active, "activate");
+	if (AtkObject *button = focused_in(t.active))
+		atk_object_notify_state_change(button, ATK_STATE_FOCUSED, TRUE);
+}
+
 void activate(AtkObject *window)
 {
 	Tree &t = tree();
@@ -152,18 +212,55 @@ void activate(AtkObject *window)
 		return;
 	if (t.active != NULL) {
 		be_atk::set_state(t.active, ATK_STATE_ACTIVE, false);
-		g_signal_emit_by_name(t.active, "deactivate");
+		if (t.hearing)
+			g_signal_emit_by_name(t.active, "deactivate");
 	}
 	t.active = window;
 	if (window == NULL)
 		return;
 	be_atk::set_state(window, ATK_STATE_ACTIVE, true);
-	g_signal_emit_by_name(window, "activate");
+	if (t.hearing)
+		g_signal_emit_by_name(window, "activate");
+}
+
+// The bridge registers the application with the registry and then asks it which events readers
+// listen to, each in answer to the one before, and until the answer comes it sends what it is not
+// sure of to nobody. The registry answers one connection in order: once it has answered this many
+// questions asked one after another, the bridge has its answers too, and a reader hears the window
+// in front.
+const int kQuestionsBeforeHearing = 3;
+
+void ask_registry(int left);
+
+void on_registry_answer(DBusPendingCall *pending, void *data)
+{
+	dbus_pending_call_unref(pending);
+	ask_registry(GPOINTER_TO_INT(data) - 1);
+}
+
+void ask_registry(int left)
+{
+	DBusConnection *bus = left > 0 ? atspi_get_a11y_bus() : NULL;
+	DBusMessage *question =
+	    bus != NULL
+	        ? dbus_message_new_method_call("org.a11y.atspi.Registry", "/org/a11y/atspi/registry",
+	                                       "org.a11y.atspi.Registry", "GetRegisteredEvents")
+	        : NULL;
+	DBusPendingCall *pending = NULL;
+	if (question != NULL && dbus_connection_send_with_reply(bus, question, &pending, -1) &&
+	    pending != NULL) {
+		dbus_pending_call_set_notify(pending, on_registry_answer, GINT_TO_POINTER(left), NULL);
+	} else {
+		tree().hearing = true;
+		announce_active();
+	}
+	if (question != NULL)
+		dbus_message_unref(question);
 }
 
 // Runs on the bridge's thread first: the types, ATK's hooks into the toolkit, the root, and
 // then the bridge, which registers the application with the registry.
-void start_bridge(const std::string &name)
+void start_bridge(const std::string &name, void (*inTurn)(void (*connect)()))
 {
 	AtkUtilClass *util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
 	util->get_root = util_get_root;
@@ -171,13 +268,27 @@ void start_bridge(const std::string &name)
 	util->get_toolkit_version = util_toolkit_version;
 	util->add_global_event_listener = util_add_global_event_listener;
 	util->remove_global_event_listener = util_remove_global_event_listener;
+	util->add_key_event_listener = util_add_key_event_listener;
+	util->remove_key_event_listener = util_remove_key_event_listener;
 	// The window's class makes AtkWindow's signals, which the bridge looks up next.
 	g_object_unref(be_atk::make_node(be_atk::kFrame));
 	Tree &t = tree();
 	t.name = name;
 	t.root = be_atk::make_node(be_atk::kApplication);
 	atk_object_set_name(t.root, name.c_str());
+	// The bridge finds the accessibility bus through a connection to the X server first (the root
+	// window's AT_SPI_BUS), which it makes as it starts unless the bus is known: found here, in the
+	// X module's turn, the bus is kept and the bridge takes it as it is.
+	inTurn([] { atspi_get_a11y_bus(); });
 	atk_bridge_adaptor_init(NULL, NULL);
+	// After what the bridge set off as it started.
+	g_idle_add_full(
+	    G_PRIORITY_LOW,
+	    [](gpointer) -> gboolean {
+		    ask_registry(kQuestionsBeforeHearing);
+		    return G_SOURCE_REMOVE;
+	    },
+	    NULL, NULL);
 }
 
 // What a window's thread said last and the bridge's thread has not taken yet.
@@ -187,6 +298,10 @@ struct Told {
 	bool frameNew = false;
 	BRect frame;
 	uint32 activations = 0;
+	// The button the focus moved to; -1: it stayed.
+	int32 focus = -1;
+	// Keys not yet handed to the listeners, with their numbers.
+	std::vector<std::pair<uint64, be_standin::AccessibleKey>> keys;
 	bool gone = false;
 };
 
@@ -199,6 +314,9 @@ struct WindowState {
 	int32 clicked = -1;
 	bool clickTaken = false;
 	int wake = -1;
+	uint64 nextKey = 1;
+	// An alert's verdicts on its keys, in order, for its thread to take.
+	std::deque<std::pair<uint64, bool>> verdicts;
 
 	// The bridge's thread's alone.
 	be_atk::Kind kind = be_atk::kFrame;
@@ -208,6 +326,8 @@ struct WindowState {
 	std::vector<BRect> buttonFrames;
 	AtkObject *object = NULL;
 	std::vector<AtkObject *> buttonObjects;
+	// The button that has the focus: the default one, the last, until it moves.
+	int32 focus = -1;
 	AccessibleViews shownViews;
 	// The objects that show the views, in the order made; the structure they were made for.
 	std::vector<AtkObject *> viewObjects;
@@ -404,8 +524,27 @@ void take(const std::shared_ptr<WindowState> &state)
 		show_views(w, told.views);
 	if (told.activations > 0) {
 		activate(w.object);
-		if (!w.buttonObjects.empty())
-			be_atk::set_state(w.buttonObjects.back(), ATK_STATE_FOCUSED, true);
+		if (w.focus < 0)
+			w.focus = static_cast<int32>(w.buttonObjects.size()) - 1;
+		if (w.focus >= 0)
+			be_atk::set_state(w.buttonObjects[w.focus], ATK_STATE_FOCUSED, true);
+	}
+	if (told.focus >= 0 && told.focus < static_cast<int32>(w.buttonObjects.size()) &&
+	    told.focus != w.focus) {
+		if (w.focus >= 0)
+			be_atk::set_state(w.buttonObjects[w.focus], ATK_STATE_FOCUSED, false);
+		w.focus = told.focus;
+		be_atk::set_state(w.buttonObjects[w.focus], ATK_STATE_FOCUSED, true);
+	}
+	for (const auto &key : told.keys) {
+		const bool taken = hand_to_listeners(key.second);
+		if (w.wake < 0)
+			continue;
+		{
+			std::lock_guard<std::mutex> guard(w.lock);
+			w.verdicts.push_back(std::make_pair(key.first, taken));
+		}
+		eventfd_write(w.wake, 1);
 	}
 	if (told.gone) {
 		end_window(w);
@@ -444,6 +583,11 @@ public:
 		tell([](Told &told) { told.activations++; });
 	}
 
+	void focused(int32 button) override
+	{
+		tell([button](Told &told) { told.focus = button; });
+	}
+
 	bool clicked(int32 &index) override
 	{
 		std::lock_guard<std::mutex> guard(fState->lock);
@@ -451,6 +595,32 @@ public:
 			return false;
 		fState->clickTaken = true;
 		index = fState->clicked;
+		return true;
+	}
+
+	uint64 key(const be_standin::AccessibleKey &key) override
+	{
+		uint64 number = 0;
+		tell([&](Told &told) {
+			number = fState->nextKey++;
+			told.keys.push_back(std::make_pair(number, key));
+		});
+		return number;
+	}
+
+	bool keyTaken(uint64 &number, bool &taken) override
+	{
+		// Emptied first: a verdict that comes after this wakes the window again.
+		if (fState->wake >= 0) {
+			eventfd_t count = 0;
+			eventfd_read(fState->wake, &count);
+		}
+		std::lock_guard<std::mutex> guard(fState->lock);
+		if (fState->verdicts.empty())
+			return false;
+		number = fState->verdicts.front().first;
+		taken = fState->verdicts.front().second;
+		fState->verdicts.pop_front();
 		return true;
 	}
 
@@ -507,7 +677,42 @@ private:
 
 } // namespace
 
-extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name)
+namespace
+{
+
+// The bridge's thread's end, which the end of the process waits for.
+struct Ending {
+	std::mutex lock;
+	std::condition_variable ended;
+	bool done = false;
+	GMainLoop *main = NULL;
+};
+
+Ending &ending()
+{
+	static Ending *instance = new Ending;
+	return *instance;
+}
+
+// At the end of the process: the windows' last changes (the status window's end) reach the bus,
+// and the bridge's thread stops before the bridge frees what that thread uses; a bridge too slow
+// to take them is waited for no longer than this.
+const std::chrono::milliseconds kEndWithin(500);
+
+void end_bridge()
+{
+	Ending &e = ending();
+	loop().drain(kEndWithin);
+	std::unique_lock<std::mutex> guard(e.lock);
+	GMainLoop *main = e.main;
+	loop().post([main] { g_main_loop_quit(main); });
+	e.ended.wait_for(guard, kEndWithin, [&] { return e.done; });
+}
+
+} // namespace
+
+extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name,
+                                                          void (*inTurn)(void (*connect)()))
 {
 	static Application *application = NULL;
 	static std::once_flag once;
@@ -521,15 +726,23 @@ extern "C" be_standin::AccessibleApplication *be_atk_open(const char *name)
 		sigset_t was;
 		sigfillset(&all);
 		pthread_sigmask(SIG_SETMASK, &all, &was);
-		std::thread([named] {
-			start_bridge(named);
+		std::thread([named, inTurn] {
+			start_bridge(named, inTurn);
+			Ending &e = ending();
 			GMainLoop *main = g_main_loop_new(NULL, FALSE);
+			{
+				std::lock_guard<std::mutex> guard(e.lock);
+				e.main = main;
+			}
+			// The bridge frees what it holds at the end of the process, in a handler of its own
+			// that it registered as it started: this one, registered after it, runs before it.
+			atexit(end_bridge);
 			g_main_loop_run(main);
+			std::lock_guard<std::mutex> guard(e.lock);
+			e.done = true;
+			e.ended.notify_all();
 		}).detach();
 		pthread_sigmask(SIG_SETMASK, &was, NULL);
-		// The windows' last changes (the status window's end) reach the bus before the process
-		// ends, unless the bridge is too slow to take them.
-		atexit([] { loop().drain(std::chrono::milliseconds(500)); });
 	});
 	return application;
 }

@@ -93,7 +93,12 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 			return;
 		}
 		be_standin::DisplayBackend &display = be_standin::display_backend();
-		layout = be_standin::lay_out_alert(display, *this);
+		int32 screenWidth = 0;
+		int32 screenHeight = 0;
+		if (!display.screenSize(screenWidth, screenHeight))
+			screenWidth = screenHeight = 0;
+		layout = be_standin::lay_out_alert(display, *this, static_cast<float>(screenWidth),
+		                                   static_cast<float>(screenHeight));
 		port.reset(display.openAlert(look_on(display), *this, layout, choice));
 		if (!port) {
 			finish(p);
@@ -141,7 +146,7 @@ struct BAlert::be_alert_private : be_standin::AlertLook {
 	void paint()
 	{
 		port->paint([this](be_standin::Surface &surface) {
-			be_standin::draw_alert(surface, *this, layout);
+			be_standin::draw_alert(surface, *this, layout, port->focusedButton());
 		});
 	}
 

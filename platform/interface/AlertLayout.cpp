@@ -22,6 +22,7 @@ const float kButtonPadding = 20;
 const rgb_color kStrip = {184, 184, 184, 255};
 const rgb_color kButtonFace = {232, 232, 232, 255};
 const rgb_color kButtonEdge = {96, 96, 96, 255};
+const rgb_color kNavigationBlue = {0, 0, 229, 255};
 
 BRect inset(BRect r, float by)
 {
@@ -92,8 +93,37 @@ std::vector<std::string> be_standin::wrap_text(TextMeasure &font, const std::str
 	return lines;
 }
 
-be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const AlertLook &alert)
+namespace
 {
+
+be_standin::AlertLayout lay_out(be_standin::TextMeasure &font, const be_standin::AlertLook &alert,
+                                float atLeast, size_t mostLines);
+
+} // namespace
+
+be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const AlertLook &alert,
+                                                  float screenWidth, float screenHeight)
+{
+	AlertLayout layout = lay_out(font, alert, 0, 0);
+	if (screenHeight <= 0 || layout.height <= screenHeight)
+		return layout;
+	if (screenWidth > layout.width)
+		layout = lay_out(font, alert, screenWidth, 0);
+	if (layout.height <= screenHeight)
+		return layout;
+	const float room = screenHeight - (layout.height - font.lineHeight() * layout.lines.size());
+	const size_t fitting = room > 0 ? static_cast<size_t>(room / font.lineHeight()) : 0;
+	return lay_out(font, alert, layout.width, std::max<size_t>(1, fitting));
+}
+
+namespace
+{
+
+// At least atLeast wide; with mostLines, the text's lines past them give way to "…".
+be_standin::AlertLayout lay_out(be_standin::TextMeasure &font, const be_standin::AlertLook &alert,
+                                float atLeast, size_t mostLines)
+{
+	using namespace be_standin;
 	AlertLayout layout;
 	layout.width = kWidth;
 	layout.textLeft = kTextLeft;
@@ -115,8 +145,12 @@ be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const Alert
 		total += width;
 	}
 	total += kButtonGap * (widths.size() > 1 ? widths.size() - 1 : 0);
-	layout.width = std::max(kWidth, layout.textLeft + total + kMargin);
+	layout.width = std::max({kWidth, layout.textLeft + total + kMargin, atLeast});
 	layout.lines = wrap_text(font, alert.text, layout.width - layout.textLeft - kMargin);
+	if (mostLines > 0 && layout.lines.size() > mostLines) {
+		layout.lines.resize(mostLines);
+		layout.lines.back() = "\u2026";
+	}
 	const float lineHeight = font.lineHeight();
 	const float textBottom = kMargin + lineHeight * std::max<size_t>(1, layout.lines.size());
 	const float buttonTop = std::max(textBottom + kMargin, 44.0f);
@@ -132,7 +166,10 @@ be_standin::AlertLayout be_standin::lay_out_alert(TextMeasure &font, const Alert
 	return layout;
 }
 
-void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout)
+} // namespace
+
+void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout,
+                            int32 focus)
 {
 	surface.fillRect(BRect(0, 0, layout.width - 1, layout.height - 1), be_standin::kPanelGrey);
 	if (alert.type != B_EMPTY_ALERT)
@@ -154,9 +191,15 @@ void be_standin::draw_alert(Surface &surface, const AlertLook &alert, const Aler
 		surface.fillRect(inset(r, 1), kButtonFace);
 		const float width = surface.stringWidth(alert.buttons[i].c_str());
 		const float left = r.left + (r.Width() + 1 - width) / 2;
-		surface.drawText(
-		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight),
-		    alert.buttons[i].c_str(), be_standin::kTextBlack, false);
+		const BRect line =
+		    be_standin::centred_line(BRect(left, r.top, r.right - 1, r.bottom), lineHeight);
+		surface.drawText(line, alert.buttons[i].c_str(), be_standin::kTextBlack, false);
+		// The platform marks the button that the keyboard's focus is on with a line under its
+		// label in the navigation colour.
+		if (static_cast<int32>(i) == focus) {
+			const float under = std::min(line.top + surface.ascent() + 2, r.bottom - 2);
+			surface.fillRect(BRect(left, under, left + width - 1, under), kNavigationBlue);
+		}
 	}
 	draw_icon(surface, alert.type);
 }

@@ -23,9 +23,14 @@ struct AlertLayout {
 
 // Breaks text at its newlines, and at blanks where a line would pass width in font.
 std::vector<std::string> wrap_text(TextMeasure &font, const std::string &text, float width);
-// Measured in font, before there is a window to draw on.
-AlertLayout lay_out_alert(TextMeasure &font, const AlertLook &alert);
-void draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout);
+// Measured in font, before there is a window to draw on. Given a screen's size, the alert fits it:
+// text too tall for it is laid out wider, up to the screen's width, and the lines that still do
+// not fit give way to one "…", so that the buttons are always on the screen.
+AlertLayout lay_out_alert(TextMeasure &font, const AlertLook &alert, float screenWidth = 0,
+                          float screenHeight = 0);
+// focus is the button that the keyboard's focus is on, marked as the platform marks it; -1: none.
+void draw_alert(Surface &surface, const AlertLook &alert, const AlertLayout &layout,
+                int32 focus = -1);
 
 } // namespace be_standin
 

@@ -88,6 +88,9 @@ public:
 		(void)index;
 		return false;
 	}
+	// The button that the keyboard's focus is on, which Space presses; -1 where the display
+	// keeps no focus of its own.
+	virtual int32 focusedButton() const { return -1; }
 	// A display that stops reading says nothing: every this many microseconds (0: never) an
 	// alert that waits sends the display something that tells (probe), and gone() says so later.
 	virtual int64 probeInterval() const { return 0; }

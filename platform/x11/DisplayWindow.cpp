@@ -15,7 +15,9 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
+#include <deque>
 #include <linux/sockios.h>
 #include <memory>
 #include <poll.h>
@@ -72,6 +74,15 @@ struct be_standin::DisplayWindow::Private {
 	std::vector<::Window> buttons;
 	::Window pressed = 0;
 	int32 answer = -1;
+	// The button that the keyboard's focus is on: the default one, the last, at first.
+	int32 focus = -1;
+	// An alert's keys handed to a reader's key listeners, in order, until their verdict comes.
+	struct Waiting {
+		uint64 number;
+		XKeyEvent key;
+		bigtime_t since;
+	};
+	std::deque<Waiting> waiting;
 	// What a screen reader sees of the window, and what it was told last.
 	std::unique_ptr<AccessibleWindow> reader;
 	AccessibleViews told;
@@ -141,7 +152,9 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 	p->height = span(look.frame.top, look.frame.bottom);
 	XSetWindowAttributes attributes = {};
 	attributes.background_pixmap = None; // the whole window is drawn each time: no flicker
-	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0);
+	// An alert takes keys, and every window hands them to a reader's key listeners.
+	attributes.event_mask = ExposureMask | StructureNotifyMask | (p->alert ? KeyPressMask : 0) |
+	                        (p->reader ? KeyPressMask | KeyReleaseMask : 0);
 	p->window = XCreateWindow(display, RootWindow(display, screen), device_start(look.frame.left),
 	                          device_start(look.frame.top), static_cast<unsigned>(p->width),
 	                          static_cast<unsigned>(p->height), 0, CopyFromParent, InputOutput,
@@ -173,6 +186,7 @@ be_standin::DisplayWindow *be_standin::DisplayWindow::open(const WindowLook &loo
 			XStoreName(display, button, alert->labels[i].c_str());
 			p->buttons.push_back(button);
 		}
+		p->focus = static_cast<int32>(p->buttons.size()) - 1;
 		XWMHints *hints = XAllocWMHints();
 		if (hints != NULL) {
 			hints->flags = InputHint;
@@ -293,15 +307,117 @@ void released(WindowState &p, Display *, const XEvent &event, WindowEvents &)
 	p.pressed = 0;
 }
 
-void keyed(WindowState &p, Display *, const XEvent &event, WindowEvents &)
+// A reader's key listeners that have not said within this long whether they take a key leave it
+// to the alert: a reader that stops answering never takes the keyboard from the person.
+const bigtime_t kVerdictWithin = 500000;
+
+// An alert's key: an answer, or the focus moved (true: drawn again).
+bool press_key(WindowState &p, const XKeyEvent &key)
 {
-	// Return takes the default button, the last; with no button any key answers.
-	XKeyEvent key = event.xkey;
-	const KeySym symbol = XLookupKeysym(&key, 0);
-	if (p.buttons.empty())
+	if (!p.alert)
+		return false;
+	const int32 count = static_cast<int32>(p.buttons.size());
+	// With no button any key answers.
+	if (count == 0) {
 		p.answer = 0;
-	else if (symbol == XK_Return || symbol == XK_KP_Enter)
-		p.answer = static_cast<int32>(p.buttons.size() - 1);
+		return false;
+	}
+	// Return takes the default button, the last; Space the one the focus is on. Tab and Shift+Tab
+	// move the focus round the buttons, Left and Right along them.
+	XKeyEvent looked = key;
+	const KeySym symbol = XLookupKeysym(&looked, 0);
+	const bool shifted = (key.state & ShiftMask) != 0;
+	int32 focus = p.focus;
+	switch (symbol) {
+	case XK_Return:
+	case XK_KP_Enter:
+		p.answer = count - 1;
+		return false;
+	case XK_space:
+	case XK_KP_Space:
+		p.answer = p.focus;
+		return false;
+	case XK_Tab:
+	case XK_ISO_Left_Tab:
+		focus = (focus + (shifted || symbol == XK_ISO_Left_Tab ? count - 1 : 1)) % count;
+		break;
+	case XK_Left:
+	case XK_KP_Left:
+		focus = std::max(0, focus - 1);
+		break;
+	case XK_Right:
+	case XK_KP_Right:
+		focus = std::min(count - 1, focus + 1);
+		break;
+	default:
+		return false;
+	}
+	if (focus == p.focus)
+		return false;
+	p.focus = focus;
+	if (p.reader)
+		p.reader->focused(focus);
+	return true;
+}
+
+// Hands a key to a reader's key listeners; an alert's waits for their verdict.
+void hand_over(WindowState &p, XKeyEvent key)
+{
+	AccessibleKey told;
+	told.press = key.type == KeyPress;
+	told.state = key.state;
+	told.code = static_cast<uint16>(key.keycode);
+	told.time = static_cast<uint32>(key.time);
+	char text[16] = {};
+	KeySym symbol = NoSymbol;
+	const int length = XLookupString(&key, text, sizeof text - 1, &symbol, NULL);
+	told.symbol = static_cast<uint32>(symbol);
+	// What it types when that shows, else the symbol's name, as a toolkit tells it.
+	const unsigned char first = static_cast<unsigned char>(text[0]);
+	if (length > 0 && (first > ' ' || first >= 0x80) && first != 0x7f) {
+		told.text.assign(text, static_cast<size_t>(length));
+	} else if (const char *name = XKeysymToString(symbol)) {
+		told.text = name;
+	}
+	const uint64 number = p.reader->key(told);
+	// Only an alert does anything with a key.
+	if (p.alert)
+		p.waiting.push_back(WindowState::Waiting{number, key, system_time()});
+}
+
+void keyed(WindowState &p, Display *, const XEvent &event, WindowEvents &events)
+{
+	if (p.reader)
+		hand_over(p, event.xkey);
+	else if (event.type == KeyPress && press_key(p, event.xkey))
+		events.exposed = true;
+}
+
+// The alert's keys whose verdict came, or is late, in order (true: drawn again).
+bool settle_keys(WindowState &p)
+{
+	bool drawn = false;
+	if (!p.reader)
+		return false;
+	uint64 number = 0;
+	bool taken = false;
+	while (p.reader->keyTaken(number, taken)) {
+		// A verdict for a key already left to the alert comes too late, and is dropped.
+		if (p.waiting.empty() || p.waiting.front().number != number)
+			continue;
+		const XKeyEvent key = p.waiting.front().key;
+		p.waiting.pop_front();
+		if (!taken && key.type == KeyPress && press_key(p, key))
+			drawn = true;
+	}
+	const bigtime_t now = system_time();
+	while (!p.waiting.empty() && now - p.waiting.front().since > kVerdictWithin) {
+		const XKeyEvent key = p.waiting.front().key;
+		p.waiting.pop_front();
+		if (key.type == KeyPress && press_key(p, key))
+			drawn = true;
+	}
+	return drawn;
 }
 
 // The handler of each kind of event, by its type; the others are let go.
@@ -315,6 +431,7 @@ const std::array<EventHandler, LASTEvent> kHandlers = [] {
 	handlers[ButtonPress] = pressed;
 	handlers[ButtonRelease] = released;
 	handlers[KeyPress] = keyed;
+	handlers[KeyRelease] = keyed;
 	return handlers;
 }();
 
@@ -340,6 +457,8 @@ be_standin::WindowEvents be_standin::DisplayWindow::takeEvents()
 		if (event.type >= 0 && event.type < LASTEvent && kHandlers[event.type] != NULL)
 			kHandlers[event.type](*p, display, event, events);
 	}
+	if (settle_keys(*p))
+		events.exposed = true;
 	events.width = kit_length(static_cast<float>(p->width)) - 1;
 	events.height = kit_length(static_cast<float>(p->height)) - 1;
 	return events;
@@ -489,7 +608,18 @@ int be_standin::DisplayWindow::descriptor() const
 
 bool be_standin::DisplayWindow::pending() const
 {
-	return !gone() && XEventsQueued(fPrivate->connection.get(), QueuedAlready) > 0;
+	Private *p = fPrivate;
+	if (gone())
+		return false;
+	// A key whose verdict is late is left to the alert at the next look.
+	if (!p->waiting.empty() && system_time() - p->waiting.front().since > kVerdictWithin)
+		return true;
+	return XEventsQueued(p->connection.get(), QueuedAlready) > 0;
+}
+
+int32 be_standin::DisplayWindow::focusedButton() const
+{
+	return fPrivate->focus;
 }
 
 ::Window be_standin::DisplayWindow::handle() const

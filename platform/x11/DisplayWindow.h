@@ -15,7 +15,8 @@ class DisplayWindow : public WindowPort
 {
 public:
 	// NULL, with a word on standard error, when the server cannot be reached. With alert, the
-	// window is an alert's: its buttons take clicks, Return takes the last, and it takes the focus.
+	// window is an alert's: its buttons take clicks, Return takes the last, Space the focused one
+	// (Tab, Shift+Tab, Left and Right move the focus), and it takes the keyboard's focus.
 	// reader, when given, is the window's accessible side, which the window then owns.
 	static DisplayWindow *open(const WindowLook &look, const AlertLayout *alert = NULL,
 	                           AccessibleWindow *reader = NULL);
@@ -35,6 +36,7 @@ public:
 	// one.
 	bool answered(int32 &index) const override;
 	int readerDescriptor() const override;
+	int32 focusedButton() const override;
 	std::string answerSource() const override;
 	// An alert's: a request that does nothing, once a second, so that a window that sends nothing
 	// else still learns when its server stops reading (as writable tells).

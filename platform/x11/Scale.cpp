@@ -1,6 +1,8 @@
-// The desktop's scale, read as Xlib programs of the desktop read it: Xft.dpi, else GDK_SCALE.
+// The desktop's scale, read as Xlib programs of the desktop read it (Xft.dpi, else GDK_SCALE),
+// and limited so that the windows fit the screen.
 #include "Scale.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xresource.h>
 
 #include <algorithm>
@@ -47,6 +49,42 @@ float from_environment()
 	return *end == '\0' && scale > 0 ? static_cast<float>(scale) : 0;
 }
 
+// The smallest screen, in the kit's units, that the kit's windows are laid out for: an alert is
+// 311 wide at the least and a few lines of text high, and a window placed a little above the middle
+// of the screen, as the platform's programs place their status windows, reaches 136 below it;
+// with room for the window manager's frame around each.
+const float kFittingWidth = 360;
+const float kFittingHeight = 320;
+
+// The part of the screen that windows may take, in the server's pixels: the window manager's
+// work area of the current desktop, else the whole screen.
+void work_area(Display *display, float &width, float &height)
+{
+	const int screen = DefaultScreen(display);
+	width = static_cast<float>(DisplayWidth(display, screen));
+	height = static_cast<float>(DisplayHeight(display, screen));
+	const Atom area = XInternAtom(display, "_NET_WORKAREA", True);
+	if (area == None)
+		return;
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0;
+	unsigned long after = 0;
+	unsigned char *data = NULL;
+	if (XGetWindowProperty(display, RootWindow(display, screen), area, 0, 4, False, XA_CARDINAL,
+	                       &type, &format, &count, &after, &data) == Success &&
+	    data != NULL && format == 32 && count == 4) {
+		// Xlib hands 32-bit items over as longs.
+		const long *values = reinterpret_cast<const long *>(data);
+		if (values[2] > 0 && values[3] > 0) {
+			width = std::min(width, static_cast<float>(values[2]));
+			height = std::min(height, static_cast<float>(values[3]));
+		}
+	}
+	if (data != NULL)
+		XFree(data);
+}
+
 } // namespace
 
 float be_standin::read_display_scale(Display *display)
@@ -54,7 +92,12 @@ float be_standin::read_display_scale(Display *display)
 	float scale = from_resources(display);
 	if (scale <= 0)
 		scale = from_environment();
-	return std::min(kLargestScale, std::max(1.0f, scale));
+	// However dense the desktop says the screen is, the windows fit on it.
+	float width = 0;
+	float height = 0;
+	work_area(display, width, height);
+	const float fitting = std::min(width / kFittingWidth, height / kFittingHeight);
+	return std::max(1.0f, std::min({kLargestScale, fitting, scale}));
 }
 
 void be_standin::set_display_scale(float scale)

@@ -12,7 +12,8 @@
 namespace be_standin
 {
 
-// Xft.dpi of the server's resources over 96, else GDK_SCALE, else 1; never below 1.
+// Xft.dpi of the server's resources over 96, else GDK_SCALE, else 1; never below 1, and never so
+// large that the windows would not fit the screen's work area.
 float read_display_scale(Display *display);
 // The scale of every window from now on; 1 until it is set.
 void set_display_scale(float scale);

@@ -13,6 +13,7 @@
 #include "Display.h"
 #include "Terminal.h"
 #include "WindowManager.h"
+#include "XConnection.h"
 
 #include <dlfcn.h>
 #include <mutex>
@@ -60,17 +61,19 @@ be_standin::AccessibleApplication *load()
 {
 	const std::string path = be_standin::module_path("libbe_atk.so");
 	void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	be_standin::AccessibleApplication *(*entry)(const char *) = NULL;
+	decltype(&be_atk_open) entry = NULL;
 	if (module != NULL)
-		entry = reinterpret_cast<be_standin::AccessibleApplication *(*)(const char *)>(
-		    dlsym(module, "be_atk_open"));
+		entry = reinterpret_cast<decltype(&be_atk_open)>(dlsym(module, "be_atk_open"));
 	if (entry == NULL) {
 		const char *why = dlerror();
 		be_standin::tell(std::string("screen readers cannot read the windows: ") +
 		                 (why != NULL ? why : path.c_str()));
 		return NULL;
 	}
-	return entry(be_standin::product_word().c_str());
+	return entry(be_standin::product_word().c_str(), [](void (*connect)()) {
+		be_standin::ConnectingTurn turn;
+		connect();
+	});
 }
 
 } // namespace

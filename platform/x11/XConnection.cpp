@@ -90,28 +90,59 @@ struct Opening {
 	Display *display = NULL;
 };
 
+// A server started without -noreset (a bare Xvfb, xvfb-run) resets once its last client leaves,
+// and drops the connections that come meanwhile: one dropped so is tried again after this long,
+// this many times while the server's process is seen running, and a few times where it cannot be
+// seen (its socket may be made again by the reset), so that no server costs more than a tenth of
+// a second to be found missing.
+const auto kRetryAfter = std::chrono::milliseconds(25);
+const int kRetries = 40;
+const int kRetriesUnseen = 4;
+
+bool retry(int attempt)
+{
+	if (attempt >= kRetries)
+		return false;
+	switch (be_standin::server_process()) {
+	case be_standin::ServerProcess::running:
+		return true;
+	case be_standin::ServerProcess::stopped:
+		return false;
+	case be_standin::ServerProcess::unknown:
+		break;
+	}
+	return attempt < kRetriesUnseen;
+}
+
 // Xlib holds its lock for the whole process while it waits for the server's greeting, and every
 // window's drawing takes that lock too: one connection left waiting on a stopped server would
 // stop them all. xcb, which keeps no such lock, waits for the greeting first (only a server that
-// stops in the moment between the two greetings still holds Xlib's).
-bool server_answers()
+// stops in the moment between the two greetings still holds Xlib's). The greeted connection stays
+// open until Xlib's is made, so that the server, which may have no other client, does not reset
+// between the two.
+Display *open_greeted()
 {
-	xcb_connection_t *greeted = xcb_connect(NULL, NULL);
-	const bool answered = xcb_connection_has_error(greeted) == 0;
-	xcb_disconnect(greeted);
-	return answered;
+	for (int attempt = 0;; attempt++) {
+		Display *display = NULL;
+		xcb_connection_t *greeted = NULL;
+		{
+			be_standin::ConnectingTurn turn;
+			greeted = xcb_connect(NULL, NULL);
+			if (xcb_connection_has_error(greeted) == 0)
+				display = XOpenDisplay(NULL);
+		}
+		xcb_disconnect(greeted);
+		if (display != NULL || !retry(attempt))
+			return display;
+		std::this_thread::sleep_for(kRetryAfter);
+	}
 }
 
 Display *open_in_time()
 {
 	std::shared_ptr<Opening> opening = std::make_shared<Opening>();
 	std::thread([opening] {
-		// Xlib's authorisation reader keeps its file name in one buffer for the process: one
-		// connection opens at a time.
-		static std::mutex one;
-		std::unique_lock<std::mutex> alone(one);
-		Display *display = server_answers() ? XOpenDisplay(NULL) : NULL;
-		alone.unlock();
+		Display *display = open_greeted();
 		std::unique_lock<std::mutex> guard(opening->lock);
 		if (opening->abandoned) {
 			guard.unlock();
@@ -148,6 +179,27 @@ Display *open_in_time()
 }
 
 } // namespace
+
+namespace
+{
+
+std::mutex &connecting_lock()
+{
+	static std::mutex *instance = new std::mutex;
+	return *instance;
+}
+
+} // namespace
+
+be_standin::ConnectingTurn::ConnectingTurn()
+{
+	connecting_lock().lock();
+}
+
+be_standin::ConnectingTurn::~ConnectingTurn()
+{
+	connecting_lock().unlock();
+}
 
 std::mutex &be_standin::xft_lock()
 {

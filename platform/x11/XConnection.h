@@ -32,6 +32,18 @@ bool connection_broken(Display *display);
 // The server refused a request on resource (someone else destroyed the window).
 bool resource_refused(Display *display, XID resource);
 
+// libXau, which every connection reads the authorisation file through, keeps the file's name in
+// one buffer for the whole process: the module and the accessibility bridge open their
+// connections one at a time, each in a turn of this lock.
+class ConnectingTurn
+{
+public:
+	ConnectingTurn();
+	~ConnectingTurn();
+	ConnectingTurn(const ConnectingTurn &) = delete;
+	ConnectingTurn &operator=(const ConnectingTurn &) = delete;
+};
+
 // Xft keeps what it knows of every connection in one list for the whole process, which it
 // reorders at each look-up (drawing a rectangle looks up too) and changes when a connection
 // closes, and it shares each font file's FreeType face among all connections; none of that has a

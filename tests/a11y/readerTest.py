@@ -7,6 +7,7 @@ Each run archives entries with a stand-in zip that waits at a gate for the test'
 the test reads the windows while the run stands still at a known entry.
 """
 
+import ctypes
 import json
 import os
 import select
@@ -136,10 +137,16 @@ class Session:
         return None
 
     def end(self):
+        # The launcher ends the accessibility bus it started when asked to end (a kill would
+        # leave that bus running); the session's bus goes last.
         for process in (self.launcher, self.bus):
             if process is not None and process.poll() is None:
-                process.kill()
-                process.wait()
+                process.terminate()
+                try:
+                    process.wait(DEADLINE)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
         if self.bus.stdout:
             self.bus.stdout.close()
 
@@ -236,7 +243,15 @@ def scratch(case):
 SHARED = {}
 
 
+PR_SET_CHILD_SUBREAPER = 36
+
+
 def setUpModule():
+    # Every daemon the cases start, and those the daemons start (the accessibility bus, the
+    # registry), come back to this process if they outlive their parent, for the last check.
+    libc = ctypes.CDLL(None, use_errno=True)
+    if libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "cannot reap the daemons the test starts")
     folder = tempfile.mkdtemp(prefix="reader-session-")
     SHARED["folder"] = folder
     SHARED["x"] = Xvfb()
@@ -248,10 +263,45 @@ def setUpModule():
     session.env["DISPLAY"] = SHARED["x"].name
 
 
+def left_running():
+    """The processes that this one started, or that were handed to it, still running."""
+    while True:
+        try:
+            pid, _ = os.waitpid(-1, os.WNOHANG)
+        except ChildProcessError:
+            break
+        if pid == 0:
+            break
+    found = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as status:
+                fields = status.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as line:
+                command = line.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue
+        if int(fields[1]) == os.getpid() and fields[0] != "Z":
+            found[int(entry)] = command
+    return found
+
+
 def tearDownModule():
     SHARED["session"].end()
     SHARED["x"].end()
     shutil.rmtree(SHARED["folder"], True)
+    # What ends by itself once its bus is gone (the registry) is given a moment.
+    try:
+        eventually(lambda: not left_running(), "the daemons' end", deadline=5)
+    except AssertionError:
+        pass
+    left = left_running()
+    for pid in left:
+        os.kill(pid, signal.SIGKILL)
+    if left:
+        raise AssertionError("left running after the test: %s" % left)
 
 
 class Reader:
@@ -465,6 +515,193 @@ class ReaderAnswersTheInstallPrompt(unittest.TestCase):
         self.assertEqual(image.returncode, 0, image.stderr.read())
         self.assertFalse(os.path.exists(os.path.join(home, "config", "add-ons", "Tracker",
                                                      PRODUCT)))
+
+
+class ReaderHearsTheFirstWindow(unittest.TestCase):
+    """The first window of a fresh run, the status window of a run or the install prompt of the
+    image started by itself, is announced as it shows, its activation sent once the reader can
+    hear it, in every run."""
+
+    RUNS = 20
+
+    def test_the_first_window_is_heard_in_every_fresh_run(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        # A reader listens to more than the test reads; a listener registered as the run starts
+        # changes what the registry tells the bridge meanwhile.
+        reader.pyatspi.Registry.registerEventListener(reader.hear, "object:children-changed")
+        self.addCleanup(reader.pyatspi.Registry.deregisterEventListener, reader.hear,
+                        "object:children-changed")
+        pump = reader.pump
+        unheard = []
+
+        def heard(role, name):
+            return any(e[0] == "window:activate" and e[1] == role and e[2] == name
+                       for e in reader.heard)
+
+        for number in range(self.RUNS):
+            reader.heard.clear()
+            if number % 2 == 0:
+                run = Run(scratch(self), ["a"], SHARED["session"].env, SHARED["x"].name)
+                self.addCleanup(run.end)
+                eventually(lambda: run.starts() == 1, "the entry", pump=pump)
+                role, name = "frame", PRODUCT + " Status"
+            else:
+                env = dict(SHARED["session"].env, HOME=scratch(self), DISPLAY=SHARED["x"].name)
+                image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                self.addCleanup(image.wait)
+                self.addCleanup(image.kill)
+                role, name = "alert", PRODUCT
+            try:
+                eventually(lambda: heard(role, name), "the first window's activation",
+                           deadline=5, pump=pump)
+            except AssertionError:
+                unheard.append((number, name))
+            if number % 2 == 0:
+                run.release(1, "ok", pump)
+                self.assertEqual(run.wait(pump), 0, run.said())
+                run.end()
+            else:
+                def prompt():
+                    application = reader.application(PRODUCT)
+                    return application is not None and reader.window(application, "alert")
+
+                alert = eventually(prompt, "the install prompt", pump=pump)
+                first = [b for b in Reader.walk(alert) if b.name == "Don't Touch Me !"][0]
+                self.assertTrue(first.queryAction().doAction(0))
+                eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
+        self.assertEqual(unheard, [], "runs whose first window was not heard, of %d" % self.RUNS)
+
+
+class Keyboard:
+    """Keys typed as a person types them, through XTest (libXtst through ctypes)."""
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.xtest = ctypes.CDLL("libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.xtest.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                                 ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display.encode())
+        if not self.display:
+            raise RuntimeError("no X display " + display)
+
+    def type(self, *names):
+        for name in names:
+            code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+            for down in (1, 0):
+                self.xtest.XTestFakeKeyEvent(self.display, code, down, 0)
+            self.x.XSync(self.display, 0)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+class KeyboardAnswersTheInstallPrompt(unittest.TestCase):
+    """The install prompt from the keyboard alone: Tab moves the focus to "Don't Touch Me !", which
+    a reader hears, and Space presses it: nothing is installed."""
+
+    def test_tab_and_space_choose_the_first_button(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        keyboard = Keyboard(SHARED["x"].name)
+        self.addCleanup(keyboard.close)
+        home = scratch(self)
+        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
+        image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(image.wait)
+        self.addCleanup(image.kill)
+        self.addCleanup(image.stderr.close)
+        pump = reader.pump
+
+        def prompt():
+            application = reader.application(PRODUCT)
+            return application is not None and reader.window(application, "alert")
+
+        alert = eventually(prompt, "the install prompt", pump=pump)
+        buttons = {b.name: b for b in Reader.walk(alert) if b.getRoleName() == "push button"}
+        first, default = buttons["Don't Touch Me !"], buttons["Install Myself !"]
+        eventually(lambda: "focused" in reader.states(default), "the default button's focus",
+                   pump=pump)
+        keyboard.type("Tab")
+        eventually(lambda: "focused" in reader.states(first), "the focus on the first button",
+                   pump=pump)
+        self.assertNotIn("focused", reader.states(default))
+        eventually(lambda: any(e[0] == "object:state-changed:focused" and e[4] == first
+                               for e in reader.heard), "the focus's move announced", pump=pump)
+        keyboard.type("space")
+        eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
+        self.assertEqual(image.returncode, 0, image.stderr.read())
+        self.assertFalse(os.path.exists(os.path.join(home, "config", "add-ons")))
+        self.assertTrue(os.path.exists(IMAGE))
+
+
+class ReaderHearsTheKeys(unittest.TestCase):
+    """A reader's keystroke listener, registered through pyatspi's registry, hears every key typed
+    into our windows, and a key it takes (its own command) is not the window's."""
+
+    def test_a_keystroke_listener_hears_the_keys_and_keeps_what_it_takes(self):
+        reader = Reader()
+        self.addCleanup(reader.close)
+        keys = []
+
+        def listen(event):
+            keys.append((event.type, event.id, event.event_string))
+            # Return is the reader's own: the prompt never sees it.
+            return event.event_string == "Return"
+
+        pyatspi = reader.pyatspi
+        pyatspi.Registry.registerKeystrokeListener(listen, mask=pyatspi.allModifiers())
+        self.addCleanup(pyatspi.Registry.deregisterKeystrokeListener, listen,
+                        mask=pyatspi.allModifiers())
+        keyboard = Keyboard(SHARED["x"].name)
+        self.addCleanup(keyboard.close)
+        home = scratch(self)
+        # A copy, which "Install Myself !" would move instead of the build's image.
+        image_copy = os.path.join(home, PRODUCT)
+        shutil.copy2(IMAGE, image_copy)
+        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
+        image = subprocess.Popen([image_copy], env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.addCleanup(image.wait)
+        self.addCleanup(image.kill)
+        self.addCleanup(image.stderr.close)
+        pump = reader.pump
+
+        def prompt():
+            application = reader.application(PRODUCT)
+            return application is not None and reader.window(application, "alert")
+
+        alert = eventually(prompt, "the install prompt", pump=pump)
+        default = [b for b in Reader.walk(alert) if b.name == "Install Myself !"][0]
+        eventually(lambda: "focused" in reader.states(default), "the default button's focus",
+                   pump=pump)
+        pressed, released = pyatspi.KEY_PRESSED_EVENT, pyatspi.KEY_RELEASED_EVENT
+        keyboard.type("a")
+        eventually(lambda: (pressed, 0x61, "a") in keys and (released, 0x61, "a") in keys,
+                   "the key a pressed and released", pump=pump)
+        keyboard.type("Return")
+        eventually(lambda: (released, 0xff0d, "Return") in keys, "Return", pump=pump)
+        self.assertIn((pressed, 0xff0d, "Return"), keys)
+        end = time.monotonic() + 0.5
+        while time.monotonic() < end:
+            pump()
+            time.sleep(0.02)
+        self.assertIsNone(image.poll(), "the prompt took the Return that the reader kept")
+        keyboard.type("Tab", "space")
+        eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
+        self.assertEqual(image.returncode, 0, image.stderr.read())
+        self.assertTrue(os.path.exists(image_copy), "installed")
+        self.assertIn((pressed, 0xff09, "Tab"), keys)
 
 
 class ReaderMeasuresAtTheDesktopsScale(unittest.TestCase):

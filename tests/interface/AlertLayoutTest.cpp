@@ -3,6 +3,7 @@
 #include <Alert.h>
 
 #include "AlertLayout.h"
+#include "Cases.h"
 #include "ProductVersion.h"
 
 #include <gtest/gtest.h>
@@ -204,5 +205,53 @@ TEST(AlertLayout, DrawsEachLineAndEachLabelWhereTheLayoutPutsThem)
 	}
 	EXPECT_EQ(surface.shapes.size(), 1u) << "the stop sign";
 }
+
+struct FitCase : cases::Named {
+	int lines; // of the text, each one word
+	float screenWidth;
+	float screenHeight;
+	bool cut; // the text ends in "…"
+};
+
+class ScreenFit : public ::testing::TestWithParam<FitCase>
+{
+};
+
+// An alert too tall for its screen is laid out wider and, if it must, cut, so that it and its
+// buttons lie on the screen; one that fits is laid out as on any screen.
+TEST_P(ScreenFit, TheAlertAndItsButtonsFitTheScreen)
+{
+	const FitCase &c = GetParam();
+	Recording font;
+	be_standin::AlertLook look;
+	for (int i = 0; i < c.lines; i++)
+		look.text += "word" + std::to_string(i) + "\n";
+	look.buttons = {"No", "Yes"};
+	look.width = B_WIDTH_AS_USUAL;
+	look.type = B_INFO_ALERT;
+	const be_standin::AlertLayout plain = be_standin::lay_out_alert(font, look);
+	const be_standin::AlertLayout fitted =
+	    be_standin::lay_out_alert(font, look, c.screenWidth, c.screenHeight);
+	EXPECT_LE(fitted.width, std::max(plain.width, c.screenWidth));
+	if (plain.height <= c.screenHeight) {
+		EXPECT_EQ(fitted.lines, plain.lines);
+		EXPECT_EQ(fitted.height, plain.height);
+		return;
+	}
+	EXPECT_LE(fitted.height, c.screenHeight);
+	for (const BRect &button : fitted.buttons)
+		EXPECT_LE(button.bottom, c.screenHeight - 1);
+	ASSERT_FALSE(fitted.lines.empty());
+	EXPECT_EQ(fitted.lines.back() == "\u2026", c.cut);
+	EXPECT_EQ(fitted.lines.front(), "word0");
+}
+
+const FitCase kFitCases[] = {
+    {"FitsAsItIs", 5, 1024, 768, false},
+    {"LinesOfOneWordAreCut", 200, 1024, 400, true},
+    {"ASmallScreenKeepsTheLinesThatFit", 20, 320, 110, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScreenFit, ::testing::ValuesIn(kFitCases), cases::CaseName());
 
 } // namespace

@@ -596,6 +596,99 @@ INSTANTIATE_TEST_SUITE_P(Cases, DisplayChoice, ::testing::ValuesIn(kChoiceCases)
 	                         return std::string(info.param.name);
                          });
 
+// A desktop that says its screen is far denser than it is (Xft.dpi 99999 on 1280x1024): the scale
+// stops where the windows still fit, so a status window placed as the add-ons place theirs and an
+// alert lie on the screen whole, every button with them.
+TEST_F(DisplayTest, TheScaleKeepsTheWindowsOnTheScreen)
+{
+	const std::string resources = "Xft.dpi:\t99999\n";
+	XChangeProperty(fDisplay, DefaultRootWindow(fDisplay), XA_RESOURCE_MANAGER, XA_STRING, 8,
+	                PropModeReplace, reinterpret_cast<const unsigned char *>(resources.c_str()),
+	                static_cast<int>(resources.size()));
+	XSync(fDisplay, False);
+	struct Undo {
+		Display *display;
+		~Undo()
+		{
+			XDeleteProperty(display, DefaultRootWindow(display), XA_RESOURCE_MANAGER);
+			XSync(display, False);
+		}
+	} undo{fDisplay};
+	be_testing::setDisplay("x11");
+	const BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+	EXPECT_LT(screen.Width(), xserver::Server::kWidth / 2) << "no scale at all";
+	const float left = screen.Width() * 0.5f - 125;
+	const float top = screen.Height() * 0.5f - 80;
+	Shown status = makeShown("Dense Status", BRect(left, top, left + 280, top + 215));
+	status.window->Show();
+	std::future<int32> answer = std::async(std::launch::async, [] {
+		return (new BAlert("Dense Prompt",
+		                   "Thanks for using it !\n\nPlease move the executable into\n"
+		                   "the add-ons folder\nand try again !",
+		                   "Don't Touch Me !", "Install Myself !", nullptr, B_WIDTH_FIXED))
+		    ->Go();
+	});
+	const BRect onScreen(0, 0, xserver::Server::kWidth, xserver::Server::kHeight);
+	auto text = [](BRect r) {
+		std::ostringstream out;
+		out << r.left << "," << r.top << " to " << r.right << "," << r.bottom;
+		return out.str();
+	};
+	auto inside = [&](BRect r) {
+		return r.left >= onScreen.left && r.top >= onScreen.top && r.right <= onScreen.right &&
+		       r.bottom <= onScreen.bottom;
+	};
+	const ::Window window = waitForWindow("Dense Status");
+	const ::Window alert = waitForWindow("Dense Prompt");
+	ASSERT_NE(window, 0u);
+	ASSERT_NE(alert, 0u);
+	EXPECT_TRUE(inside(geometry(window))) << text(geometry(window));
+	EXPECT_TRUE(inside(geometry(alert))) << text(geometry(alert));
+	EXPECT_GT(geometry(alert).Width(), 2 * 311) << "the scale stopped too early";
+	for (const char *label : {"Don't Touch Me !", "Install Myself !"}) {
+		const ::Window b = button(alert, label);
+		ASSERT_NE(b, 0u) << label;
+		EXPECT_TRUE(inside(geometry(b))) << label << " " << text(geometry(b));
+	}
+	press(XK_Return, true);
+	press(XK_Return, false);
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), 1);
+	ASSERT_EQ(quitAndWait(status.window), B_OK);
+}
+
+// A bare server (no -noreset, as xvfb-run starts it) resets each time its last client leaves and
+// drops the connections that come meanwhile: the end of one run, the display check of the next,
+// the check's own connection closing before the window's. Every run gets its display and its
+// window all the same.
+TEST_F(DisplayTest, ABareServerThatResetsAnswersEveryRun)
+{
+	xserver::Server bare(true);
+	ASSERT_FALSE(bare.name().empty()) << bare.error();
+	const int kRuns = 100;
+	int failed = 0;
+	std::string firstFailure;
+	for (int run = 0; run < kRuns; run++) {
+		std::string output;
+		const char *mode = run % 2 == 0 ? "screen" : "window";
+		// Another client leaves just as the run starts: the server resets meanwhile.
+		if (Display *other = XOpenDisplay(bare.name().c_str()))
+			XCloseDisplay(other);
+		const int status = scratch::runProgram(
+		    {INTERFACE_PROBE, mode}, {"BE_DISPLAY=x11", "DISPLAY=" + bare.name(), "BE_SCREEN="},
+		    &output);
+		const bool answered = run % 2 == 0
+		                          ? output.find("screen 0 0 1279 1023") != std::string::npos
+		                          : output.find("shown") != std::string::npos &&
+		                                output.find("cannot reach") == std::string::npos;
+		if (status != 0 || !answered) {
+			if (failed++ == 0)
+				firstFailure = std::string(mode) + ": " + output;
+		}
+	}
+	EXPECT_EQ(failed, 0) << "of " << kRuns << " runs; the first: " << firstFailure;
+}
+
 struct AnswerCase {
 	const char *name;
 	alert_type type;
@@ -668,6 +761,111 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertOnDisplay, ::testing::ValuesIn(kAnswerCases
                          [](const ::testing::TestParamInfo<AnswerCase> &info) {
 	                         return std::string(info.param.name);
                          });
+
+struct KeysCase : cases::Named {
+	std::vector<const char *> buttons;
+	// Typed in order; a name with "+" after Shift_L is typed with Shift held.
+	std::vector<const char *> keys;
+	// The button the focus mark is under before the last key, and the answer.
+	int32 focused;
+	int32 expected;
+};
+
+class AlertKeys : public DisplayTest, public ::testing::WithParamInterface<KeysCase>
+{
+};
+
+bool navigationBlue(Pixel p)
+{
+	return p == Pixel{0, 0, 229};
+}
+
+// An alert answered from the keyboard alone: Tab and Shift+Tab move the focus round the buttons,
+// Left and Right along them, Space presses the focused one and Return the default one; the focus
+// mark, a line in the navigation colour, lies under the focused button's label only.
+TEST_P(AlertKeys, AnswerFromTheKeyboard)
+{
+	const KeysCase &c = GetParam();
+	startJournal();
+	std::future<int32> answer = std::async(std::launch::async, [&c] {
+		const char *labels[3] = {nullptr, nullptr, nullptr};
+		for (size_t i = 0; i < c.buttons.size(); i++)
+			labels[i] = c.buttons[i];
+		return (new BAlert("Keyboard Alert", "Asked from the keys?", labels[0], labels[1],
+		                   labels[2]))
+		    ->Go();
+	});
+	const ::Window alert = waitForWindow("Keyboard Alert");
+	ASSERT_NE(alert, 0u);
+	const BRect at = geometry(alert);
+	XTestFakeMotionEvent(fDisplay, -1, static_cast<int>(at.left + 20),
+	                     static_cast<int>(at.top + 20), 0);
+	auto marks = [&] {
+		std::vector<int> under;
+		Picture picture(fDisplay, alert);
+		for (const char *label : c.buttons) {
+			const BRect b = geometry(button(alert, label));
+			under.push_back(picture.ok()
+			                    ? picture.count(static_cast<int>(b.left - at.left),
+			                                    static_cast<int>(b.top - at.top),
+			                                    static_cast<int>(b.right - at.left),
+			                                    static_cast<int>(b.bottom - at.top), navigationBlue)
+			                    : 0);
+		}
+		return under;
+	};
+	auto markedOnly = [&](int32 index) {
+		const std::vector<int> under = marks();
+		for (size_t i = 0; i < under.size(); i++)
+			if ((under[i] > 5) != (static_cast<int32>(i) == index))
+				return false;
+		return true;
+	};
+	ASSERT_TRUE(eventually([&] { return markedOnly(static_cast<int32>(c.buttons.size()) - 1); }))
+	    << "the focus starts on the default button";
+	for (size_t k = 0; k < c.keys.size(); k++) {
+		const std::string key = c.keys[k];
+		if (k + 1 == c.keys.size()) {
+			EXPECT_TRUE(eventually([&] { return markedOnly(c.focused); }))
+			    << "the mark before " << key;
+		}
+		const bool shifted = key.rfind("Shift_L+", 0) == 0;
+		const KeySym symbol = XStringToKeysym(shifted ? key.substr(8).c_str() : key.c_str());
+		ASSERT_NE(symbol, static_cast<KeySym>(NoSymbol)) << key;
+		if (shifted)
+			press(XK_Shift_L, true);
+		press(symbol, true);
+		press(symbol, false);
+		if (shifted)
+			press(XK_Shift_L, false);
+	}
+	ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+	EXPECT_EQ(answer.get(), c.expected);
+	const std::vector<json::Value> alerts = events("alert");
+	ASSERT_EQ(alerts.size(), 1u);
+	EXPECT_EQ(alerts[0]["source"].str(), "a person at the X display");
+}
+
+const KeysCase kKeysCases[] = {
+    {"TabWrapsToTheFirst", {"Alpha", "Bravo", "Charlie"}, {"Tab", "space"}, 0, 0},
+    {"TwoTabs", {"Alpha", "Bravo", "Charlie"}, {"Tab", "Tab", "space"}, 1, 1},
+    {"ShiftTabGoesBack", {"Alpha", "Bravo", "Charlie"}, {"Shift_L+Tab", "space"}, 1, 1},
+    {"LeftStopsAtTheFirst", {"Alpha", "Bravo", "Charlie"}, {"Left", "Left", "Left", "space"}, 0, 0},
+    {"RightStopsAtTheLast",
+     {"Alpha", "Bravo", "Charlie"},
+     {"Left", "Right", "Right", "space"},
+     2,
+     2},
+    {"SpaceTakesTheDefaultAtFirst", {"Alpha", "Bravo"}, {"space"}, 1, 1},
+    {"ReturnTakesTheDefaultWhereverTheFocus",
+     {"Alpha", "Bravo", "Charlie"},
+     {"Tab", "Return"},
+     0,
+     2},
+    {"OneButtonKeepsItsFocus", {"OK"}, {"Tab", "Left", "space"}, 0, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlertKeys, ::testing::ValuesIn(kKeysCases), cases::CaseName());
 
 // Another client kills the window's connection: Xlib meets the I/O error inside a call that holds
 // the connection's lock and releases that lock before the kit learns of it; the kit then takes

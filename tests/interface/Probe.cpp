@@ -1,6 +1,9 @@
-// A program started by itself: prints the main screen's frame, or the answers of a row of alerts.
+// A program started by itself: prints the main screen's frame, the answers of a row of alerts, or
+// shows a window for a moment.
 #include <Alert.h>
+#include <OS.h>
 #include <Screen.h>
+#include <Window.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,6 +25,18 @@ int main(int argc, char **argv)
 		}
 		return 0;
 	}
-	fprintf(stderr, "usage: %s screen | alerts COUNT\n", argv[0]);
+	if (argc == 2 && strcmp(argv[1], "window") == 0) {
+		BWindow *window = new BWindow(BRect(50, 50, 250, 150), "Probe", B_TITLED_WINDOW, 0);
+		window->Show();
+		// Long enough for the window's thread to reach the display.
+		snooze(50000);
+		window->Lock();
+		const thread_id thread = window->Thread();
+		window->Quit();
+		wait_for_thread(thread, NULL);
+		printf("shown\n");
+		return 0;
+	}
+	fprintf(stderr, "usage: %s screen | alerts COUNT | window\n", argv[0]);
 	return 2;
 }

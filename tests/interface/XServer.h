@@ -73,7 +73,9 @@ public:
 		}
 	}
 
-	Server()
+	// Kept as it is when its last client leaves (-noreset), unless resets: then it resets as a bare
+	// Xvfb or xvfb-run's does, dropping the connections that come meanwhile.
+	explicit Server(bool resets = false)
 	{
 		int ready[2];
 		if (pipe(ready) != 0) {
@@ -95,8 +97,12 @@ public:
 			const std::string fd = std::to_string(ready[1]);
 			const std::string screen =
 			    std::to_string(kWidth) + "x" + std::to_string(kHeight) + "x24";
-			execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-			       "-nolisten", "tcp", "-noreset", static_cast<char *>(nullptr));
+			std::vector<const char *> argv = {"Xvfb", "-displayfd",   fd.c_str(),  "-screen",
+			                                  "0",    screen.c_str(), "-nolisten", "tcp"};
+			if (!resets)
+				argv.push_back("-noreset");
+			argv.push_back(nullptr);
+			execvp("Xvfb", const_cast<char *const *>(argv.data()));
 			_exit(127);
 		}
 		close(ready[1]);
