@@ -16,14 +16,14 @@
 
 // The entry's name, one quoted shell word. tar's archive goes through gzip onto the standard
 // output, which is the archive that the add-on has made. The command succeeds only when both tar
-// and gzip do, so that a failing tar never passes for success behind gzip, and it runs no process
-// but the shell, tar and gzip, with nothing to wait for apart from the pipe. A shell with pipefail
-// gets that from the plain pipe. Without it, a tar that fails signals the shell, which ends with
-// status 2 once the pipe has ended; posh ends at any option it does not know, even behind
-// `command`, so it is not asked. tar would decode backslash escapes in the name it is given and
-// archive another entry, so it takes the name as it is. tar takes options from TAR_OPTIONS and
-// gzip from GZIP, and a function exported into the shell could take the place of a tool or a
-// built-in the command calls: neither may change what a run does.
+// and gzip do, so that a failing tar never passes for success behind gzip, and it starts no
+// program but tar and gzip, with nothing to wait for apart from the pipe. A shell with pipefail
+// gets that from the plain pipe. Without it, a subshell runs tar and, when tar fails, signals the
+// shell, which ends with status 2 once the pipe has ended; posh ends at any option it does not
+// know, even behind `command`, so it is not asked. tar would decode backslash escapes in the name
+// it is given and archive another entry, so it takes the name as it is. tar takes options from
+// TAR_OPTIONS and gzip from GZIP, and a function exported into the shell could take the place of a
+// tool or a built-in the command calls: neither may change what a run does.
 #define COMMAND_FORMAT                                                                             \
 	"unset TAR_OPTIONS GZIP; unset -f tar gzip command kill trap exit\n"                           \
 	"n=%s\n"                                                                                       \
