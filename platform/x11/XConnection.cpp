@@ -97,13 +97,14 @@ struct Opening {
 std::mutex &connecting_lock();
 
 // A server started without -noreset (a bare Xvfb, xvfb-run) resets once its last client leaves,
-// and drops the connections that come meanwhile: one dropped so is tried again after this long,
-// this many times while the server's process is seen running, and a few times where it cannot be
-// seen (its socket may be made again by the reset), so that no server costs more than a tenth of
-// a second to be found missing.
-const auto kRetryAfter = std::chrono::milliseconds(25);
-const int kRetries = 40;
-const int kRetriesUnseen = 4;
+// and drops the connections that come meanwhile, which a reset ends within milliseconds: one
+// dropped so is tried again after a wait that doubles each time, a few times while the server's
+// process is seen running, and once where it cannot be seen (its socket may be made again by the
+// reset). A server that refuses the connection (no authorisation) is asked as many times, each
+// refusal written by xcb on standard error, and is found missing within about a second.
+const auto kFirstRetryAfter = std::chrono::milliseconds(20);
+const int kRetries = 5;
+const int kRetriesUnseen = 1;
 
 bool retry(int attempt)
 {
@@ -165,7 +166,9 @@ void take_a_last_turn_at_the_end()
 	std::call_once(once, [] { atexit(take_a_last_turn); });
 }
 
-xcb_connection_t *greet()
+// xcb's own look-up follows a refusal only at the first attempt: a server that refuses says so
+// on standard error each time it is asked.
+xcb_connection_t *greet(bool first)
 {
 	char *host = NULL;
 	int number = 0;
@@ -194,7 +197,7 @@ xcb_connection_t *greet()
 			    xcb_connect_to_fd(socket, authorisation != NULL ? &given : NULL);
 			if (authorisation != NULL)
 				XauDisposeAuth(authorisation);
-			if (xcb_connection_has_error(greeted) == 0)
+			if (xcb_connection_has_error(greeted) == 0 || !first)
 				return greeted;
 			xcb_disconnect(greeted);
 		}
@@ -213,7 +216,7 @@ Display *open_greeted()
 {
 	for (int attempt = 0;; attempt++) {
 		Display *display = NULL;
-		xcb_connection_t *greeted = greet();
+		xcb_connection_t *greeted = greet(attempt == 0);
 		if (xcb_connection_has_error(greeted) == 0) {
 			be_standin::ConnectingTurn turn;
 			display = XOpenDisplay(NULL);
@@ -221,7 +224,7 @@ Display *open_greeted()
 		xcb_disconnect(greeted);
 		if (display != NULL || !retry(attempt))
 			return display;
-		std::this_thread::sleep_for(kRetryAfter);
+		std::this_thread::sleep_for(kFirstRetryAfter * (1 << attempt));
 	}
 }
 
