@@ -90,14 +90,13 @@ function(be_add_image name)
     -Wl,-soname,_APP_
     -Wl,-e,_start
     -Wl,--version-script=${BE_IMAGE_EXPORTS}
-    -Wl,--enable-new-dtags
-    # An absolute path into the build, so that the image finds the kits from the build folder
-    # and from the user's add-ons folder alike.
-    -Wl,-rpath,${CMAKE_BINARY_DIR}/lib
     -Wl,-z,defs
     -Wl,--no-as-needed)
   # Every image lists the platform's libraries, called or not.
-  target_link_libraries(${name} PRIVATE be root tracker textencoding net)
+  target_link_libraries(${name} PRIVATE ${PACKLET_IMAGE_LIBRARIES})
+  # An absolute path into the build, so that the image finds the kits from the build folder
+  # and from the user's add-ons folder alike (before its resources, which a rewrite drops).
+  packlet_build_runpath(${name})
 
   if(image_TYPE_RESOURCE)
     add_dependencies(${name} rsrc-write)

@@ -33,7 +33,7 @@ endfunction()
 # Gives each laid-out program its library path: patchelf writes it whole, where the linker's
 # entry cannot grow. An image also names its install's library folder by its absolute path, so
 # that it still starts by itself once it has moved itself into the user's add-ons folder.
-function(packlet_install_runpaths patchelf host lib_dir)
+function(packlet_install_runpaths patchelf host lib_from_host lib_dir)
   if(NOT patchelf)
     message(FATAL_ERROR "patchelf is missing, which gives the installed programs their library "
                         "paths: install it (apt-get install patchelf) and configure again")
@@ -46,7 +46,7 @@ function(packlet_install_runpaths patchelf host lib_dir)
   else()
     string(APPEND image_runpath ":${CMAKE_INSTALL_PREFIX}/${lib_dir}")
   endif()
-  set(runpaths "${host}=$ORIGIN/../${lib_dir}")
+  set(runpaths "${host}=$ORIGIN/${lib_from_host}")
   foreach(image IN LISTS ARGN)
     list(APPEND runpaths "${image}=${image_runpath}")
   endforeach()
@@ -75,6 +75,14 @@ function(packlet_install_resources writer)
   endforeach()
 endfunction()
 
+# Gives a file the install wrote the mode of every other it lays out, whatever the umask.
+function(packlet_install_readable file)
+  execute_process(COMMAND chmod 644 "${file}" RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Could not make ${file} readable by every user")
+  endif()
+endfunction()
+
 # Writes the manifest: every file laid out now (and those of an earlier install that are still
 # there), the manifest itself, and the folders the install made; or, staged, the package marker.
 function(packlet_install_end manifest packaged)
@@ -82,6 +90,7 @@ function(packlet_install_end manifest packaged)
   if(NOT "$ENV{DESTDIR}" STREQUAL "")
     file(WRITE "${root}/${packaged}"
          "This install belongs to a package: the package manager removes it.\n")
+    packlet_install_readable("${root}/${packaged}")
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/${packaged}")
     set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
     return()
@@ -106,6 +115,7 @@ function(packlet_install_end manifest packaged)
     string(APPEND text "folder ${folder}\n")
   endforeach()
   file(WRITE "${root}/${manifest}" "${text}")
+  packlet_install_readable("${root}/${manifest}")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${root}/${manifest}")
   set(CMAKE_INSTALL_MANIFEST_FILES "${CMAKE_INSTALL_MANIFEST_FILES}" PARENT_SCOPE)
 endfunction()

@@ -2,57 +2,102 @@
 # apt-get when it can (as root, or through sudo without a password), else says what to install.
 # Sourced by demo.sh and test.sh.
 
-# The package build and its checks need dpkg-dev (dpkg-shlibdeps), patchelf and lintian; the
-# merge of Thunar's actions libexpat1-dev, and its test the system-wide actions of thunar-data;
-# the benchmarks read the add-ons' commands and count system calls with strace. Screen readers
-# read the windows through ATK and its AT-SPI bridge (found with pkg-config; libdbus asks the
-# session whether one may); their test reads them with pyatspi on a session bus of its own (dbus,
-# at-spi2-core's bus launcher and registry) and names a bus on a root window with xprop. The
+# What the build and the tests need, one Debian package a line, each with what shows that it is
+# there: programs on the PATH, or files (absolute, a pattern allowed; "a|b": either will do).
+# The build: cmake, make, g++ and binutils' readelf, GoogleTest, expat (which reads Thunar's
+# actions), and for the windows Xlib, Xft and XTest in the DejaVu face. The runs and their tests:
+# zip, unzip, gzip, tar, Xvfb and openbox, desktop-file-utils' validator, Thunar's system-wide
+# actions, strace (the benchmarks read the add-ons' commands and count system calls with it), the
+# manual page's groff and lexgrog. Screen
+# readers read the windows through ATK and its AT-SPI bridge (libdbus asks the session whether one
+# may); their test reads them with pyatspi on a session bus of its own and names a bus on a root
+# window with xprop. The packages and their checks: dpkg-dev (dpkg-shlibdeps), lintian, patchelf,
+# rpm (rpmbuild, rpm2cpio), rpmlint, and cpio and xz for the RPM and the source release. The
 # archivers' commands are tried under every shell that Debian offers as /bin/sh.
-be_packages=(cmake make g++ binutils libgtest-dev googletest zip unzip gzip tar desktop-file-utils
-	xvfb libx11-dev libxft-dev libxtst-dev fonts-dejavu-core openbox
-	dpkg-dev libexpat1-dev lintian patchelf thunar-data strace groff-base man-db
-	pkg-config libatk1.0-dev libatk-bridge2.0-dev libdbus-1-dev dbus at-spi2-core
-	python3-pyatspi gir1.2-atspi-2.0 x11-utils busybox mksh posh yash zsh ksh93u+m)
+be_needs=(
+	"cmake cmake"
+	"make make"
+	"g++ g++"
+	"binutils readelf nm"
+	"libgtest-dev /usr/include/gtest/gtest.h"
+	"googletest /usr/lib/*/cmake/GTest/GTestConfig.cmake|/usr/lib/cmake/GTest/GTestConfig.cmake"
+	"libexpat1-dev /usr/include/expat.h"
+	"libx11-dev /usr/include/X11/Xlib.h"
+	"libxft-dev /usr/include/X11/Xft/Xft.h"
+	"libxtst-dev /usr/include/X11/extensions/XTest.h"
+	"fonts-dejavu-core /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+	"zip zip"
+	"unzip unzip"
+	"gzip gzip"
+	"tar tar"
+	"xvfb Xvfb"
+	"openbox openbox"
+	"desktop-file-utils desktop-file-validate"
+	"thunar-data /etc/xdg/Thunar/uca.xml"
+	"strace strace"
+	"groff-base groff"
+	"man-db lexgrog"
+	"pkg-config pkg-config"
+	"libatk1.0-dev /usr/include/atk-1.0/atk/atk.h"
+	"libatk-bridge2.0-dev /usr/include/at-spi2-atk/2.0/atk-bridge.h"
+	"libdbus-1-dev /usr/include/dbus-1.0/dbus/dbus.h"
+	"dbus dbus-daemon dbus-send"
+	"at-spi2-core /usr/libexec/at-spi-bus-launcher /usr/libexec/at-spi2-registryd"
+	"python3-pyatspi /usr/lib/python3/dist-packages/pyatspi/__init__.py"
+	"gir1.2-atspi-2.0 /usr/lib/*/girepository-1.0/Atspi-2.0.typelib"
+	"x11-utils xprop"
+	"dpkg-dev dpkg-shlibdeps"
+	"lintian lintian"
+	"patchelf patchelf"
+	"rpm rpmbuild rpm2cpio"
+	"rpmlint rpmlint"
+	"cpio cpio"
+	"xz-utils xz"
+	"busybox busybox"
+	"mksh mksh"
+	"posh posh"
+	"yash yash"
+	"zsh zsh"
+	"ksh93u+m ksh93"
+)
 
-be_missing_packages() {
-	local missing=()
-	local tool
-	for tool in cmake make g++ readelf nm zip unzip gzip tar desktop-file-validate Xvfb openbox \
-		dpkg-shlibdeps lintian patchelf strace groff lexgrog pkg-config dbus-daemon dbus-send \
-		xprop busybox mksh posh yash zsh ksh93; do
-		if ! command -v "$tool" >/dev/null 2>&1; then
-			missing+=("$tool")
-		fi
+# The packages of be_needs, in its order.
+be_packages() {
+	local row
+	for row in "${be_needs[@]}"; do
+		echo "${row%% *}"
 	done
-	local config found=
-	for config in /usr/lib/*/cmake/GTest/GTestConfig.cmake /usr/lib/cmake/GTest/GTestConfig.cmake; do
-		[ -e "$config" ] && found=yes
-	done
-	if [ ! -e /usr/include/gtest/gtest.h ] || [ -z "$found" ]; then
-		missing+=(googletest)
+}
+
+# Whether what shows a package is there is there: a program, or a file matching one of the
+# patterns.
+be_has() {
+	local probe=$1 pattern match
+	if [ "${probe#/}" = "$probe" ]; then
+		command -v "$probe" >/dev/null 2>&1
+		return
 	fi
-	# The interface kit draws with Xlib and Xft in the DejaVu face; its tests click through XTest.
-	local header
-	for header in X11/Xlib.h:libx11-dev X11/Xft/Xft.h:libxft-dev X11/extensions/XTest.h:libxtst-dev; do
-		[ -e "/usr/include/${header%%:*}" ] || missing+=("${header##*:}")
+	local IFS='|'
+	for pattern in $probe; do
+		IFS=' '
+		for match in $pattern; do
+			[ -e "$match" ] && return 0
+		done
 	done
-	[ -e /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ] || missing+=(fonts-dejavu-core)
-	[ -e /usr/include/expat.h ] || missing+=(libexpat1-dev)
-	[ -e /etc/xdg/Thunar/uca.xml ] || missing+=(thunar-data)
-	for header in atk-1.0/atk/atk.h:libatk1.0-dev at-spi2-atk/2.0/atk-bridge.h:libatk-bridge2.0-dev \
-		dbus-1.0/dbus/dbus.h:libdbus-1-dev; do
-		[ -e "/usr/include/${header%%:*}" ] || missing+=("${header##*:}")
+	return 1
+}
+
+# The packages of be_needs that are missing, one a line.
+be_missing_packages() {
+	local row probe
+	for row in "${be_needs[@]}"; do
+		for probe in ${row#* }; do
+			if ! be_has "$probe"; then
+				echo "${row%% *}"
+				break
+			fi
+		done
 	done
-	[ -x /usr/libexec/at-spi-bus-launcher ] && [ -x /usr/libexec/at-spi2-registryd ] ||
-		missing+=(at-spi2-core)
-	[ -e /usr/lib/python3/dist-packages/pyatspi/__init__.py ] || missing+=(python3-pyatspi)
-	found=
-	for config in /usr/lib/*/girepository-1.0/Atspi-2.0.typelib; do
-		[ -e "$config" ] && found=yes
-	done
-	[ -n "$found" ] || missing+=(gir1.2-atspi-2.0)
-	printf '%s\n' "${missing[@]}"
 }
 
 be_setup() {
@@ -69,17 +114,17 @@ be_setup() {
 		run=(sudo -n)
 	else
 		echo "setup: cannot install packages as $(id -un). Install them with:" >&2
-		echo "  sudo apt-get update && sudo apt-get install -y ${be_packages[*]}" >&2
+		echo "  sudo apt-get update && sudo apt-get install -y $(echo $(be_packages))" >&2
 		return 1
 	fi
 	if ! command -v apt-get >/dev/null 2>&1; then
-		echo "setup: no apt-get here; install: ${be_packages[*]}" >&2
+		echo "setup: no apt-get here; install: $(echo $(be_packages))" >&2
 		return 1
 	fi
 	DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get update -q &&
-		DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -q "${be_packages[@]}" ||
+		DEBIAN_FRONTEND=noninteractive "${run[@]}" apt-get install -y -q $(be_packages) ||
 		{
-			echo "setup: apt-get failed; install: ${be_packages[*]}" >&2
+			echo "setup: apt-get failed; install: $(echo $(be_packages))" >&2
 			return 1
 		}
 	missing=$(be_missing_packages)

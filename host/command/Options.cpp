@@ -2,6 +2,7 @@
 // option shapes a run are all read from it.
 #include "Options.h"
 #include "FileManagers.h"
+#include "InstallLayout.h"
 #include "Report.h"
 #include "ShippedAddOns.h"
 #include "Stop.h"
@@ -420,12 +421,12 @@ const Described kFiles[] = {
     {"$HOME/config/add-ons/Tracker/",
      "The user's Tracker add-ons folder: an add-on given by its name is looked for here first,\n"
      "and an add-on started by itself offers to move itself here."},
-    {"PREFIX/lib/packlet/add-ons/Tracker/",
+    {"PREFIX/" HOST_ADDONS_FOLDER "/",
      "The add-ons installed with the host (PREFIX is the folder above the host's bin), looked\n"
      "for second."},
-    {"PREFIX/lib/packlet/install-manifest",
+    {"PREFIX/" HOST_INSTALL_MANIFEST,
      "What cmake --install laid out and the folders it made, which --uninstall removes; a\n"
-     "package has PREFIX/lib/packlet/packaged instead."},
+     "package has PREFIX/" HOST_PACKAGED_MARKER " instead."},
     {"$XDG_DATA_HOME/kio/servicemenus/packlet-crushlet.desktop",
      "Dolphin's menu, which --integrate writes."},
     {"$XDG_DATA_HOME/nemo/actions/packlet-crushlet-*.nemo_action",

@@ -2,6 +2,7 @@
 // folders it made, so that neither the build folder nor its manifest is needed to take it out.
 #include "Uninstall.h"
 
+#include "InstallLayout.h"
 #include "Integration.h"
 #include "Paths.h"
 #include "Prefix.h"
@@ -17,13 +18,8 @@
 namespace host
 {
 
-const char kInstallManifest[] = "lib/packlet/install-manifest";
-const char kPackagedMarker[] = "lib/packlet/packaged";
-
 namespace
 {
-
-const char kOwnPlace[] = "bin/tracker-host";
 
 struct Manifest {
 	std::vector<std::string> files;   // relative to the prefix

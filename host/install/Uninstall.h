@@ -7,10 +7,6 @@
 namespace host
 {
 
-// Where the install keeps its manifest and its package marker, relative to its prefix.
-extern const char kInstallManifest[];
-extern const char kPackagedMarker[];
-
 // Removes every file that the install of host laid out, then each folder it made that is left
 // empty; refuses, saying why, for a host of a package or of a build folder. False when
 // something was left undone (each told on the way).

@@ -1,6 +1,7 @@
 // Resolving paths as the kernel does, and the folders the host looks in.
 #include "Paths.h"
 
+#include "InstallLayout.h"
 #include "Report.h"
 
 #include <FindDirectory.h>
@@ -149,7 +150,7 @@ std::string userAddOnsFolder()
 
 std::string installedAddOnsFolder()
 {
-	const std::string beside = folderOf(ownPath()) + "/" HOST_ADDONS_FROM_BIN;
+	const std::string beside = folderOf(ownPath()) + "/" + kAddOnsFromHost;
 	std::string resolved;
 	return realPath(beside, &resolved) ? resolved : beside;
 }

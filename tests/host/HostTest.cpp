@@ -4,6 +4,7 @@
 #include "ManualPage.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
+#include "host/InstallLayout.h"
 
 #include <DisplayKinds.h>
 
@@ -984,8 +985,7 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 		SCOPED_TRACE(image);
 		const std::string dynamic = tool(std::string(READELF) + " -d '" + image + "'");
 		EXPECT_NE(dynamic.find("Library soname: [_APP_]"), std::string::npos) << dynamic;
-		for (const char *lib :
-		     {"libbe.so", "libroot.so", "libtracker.so", "libtextencoding.so", "libnet.so"})
+		for (const char *lib : host::kImageLibraries)
 			EXPECT_NE(dynamic.find(std::string("Shared library: [") + lib + "]"), std::string::npos)
 			    << lib;
 		EXPECT_NE(dynamic.find(std::string("Library runpath: [") + BUILD_LIB_DIR),
@@ -1007,10 +1007,12 @@ TEST_F(Host, ImageIsAnAddOnSharedObject)
 // where the host starts would be loaded in place of the real one.
 TEST_F(Host, NoLibraryIsLookedForInTheWorkingFolder)
 {
-	const std::vector<std::string> libraries = {
-	    "libbe.so",    "libbe_x11.so", "libroot.so",     "libtracker.so",   "libtextencoding.so",
-	    "libnet.so",   "libc.so.6",    "libstdc++.so.6", "libgcc_s.so.1",   "libm.so.6",
-	    "libX11.so.6", "libXft.so.2",  "libexpat.so.1",  "libXrender.so.1", "libfontconfig.so.1"};
+	std::vector<std::string> libraries = {"libc.so.6",     "libstdc++.so.6",  "libgcc_s.so.1",
+	                                      "libm.so.6",     "libX11.so.6",     "libXft.so.2",
+	                                      "libexpat.so.1", "libXrender.so.1", "libfontconfig.so.1"};
+	libraries.insert(libraries.end(), std::begin(host::kImageLibraries),
+	                 std::end(host::kImageLibraries));
+	libraries.insert(libraries.end(), std::begin(host::kModules), std::end(host::kModules));
 	for (const std::string &name : libraries)
 		scratch::writeFile(fWork + "/" + name, "not a library\n");
 	const Result listed = run({TRACKER_HOST, "--list"});

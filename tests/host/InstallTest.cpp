@@ -6,6 +6,7 @@
 #include "MenuStamps.h"
 #include "ProductVersion.h"
 #include "Scratch.h"
+#include "host/InstallLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,19 @@ extern char **environ;
 
 namespace
 {
+
+// The install's layout under its prefix, as the build lays it out.
+const std::string kLib = host::kLibraryFolder;
+const std::string kLibTop = kLib.substr(0, kLib.find('/'));
+const std::string kAddOns = host::kAddOnsFolder;
+const std::string kManifest = host::kInstallManifest;
+const std::string kDocs = host::kDocumentFolder;
+const std::vector<std::string> kLibraries = [] {
+	std::vector<std::string> all(std::begin(host::kImageLibraries),
+	                             std::end(host::kImageLibraries));
+	all.insert(all.end(), std::begin(host::kModules), std::end(host::kModules));
+	return all;
+}();
 
 struct Result {
 	int status = -1; // exit status, or 128 + signal
@@ -420,20 +434,19 @@ std::string Installed::sScratch, Installed::sPrefix, Installed::sManifest;
 
 TEST_F(Installed, HostFindsTheLibrariesAndTheAddOnsBesideItself)
 {
-	const std::string addOns = sPrefix + "/lib/packlet/add-ons/Tracker";
+	const std::string addOns = sPrefix + "/" + kAddOns;
 	const Result listed = host({"--list"}, fRoot);
 	EXPECT_EQ(listed.status, 0) << listed.out;
 	struct Want {
 		std::string file;
 		std::string runpath;
 	};
-	std::vector<Want> wants = {{fHost, "$ORIGIN/../lib/packlet"},
-	                           {sPrefix + "/lib/packlet/libbe.so", "$ORIGIN"}};
+	std::vector<Want> wants = {{fHost, "$ORIGIN/" + std::string(host::kLibrariesFromHost)},
+	                           {sPrefix + "/" + kLib + "/libbe.so", "$ORIGIN"}};
 	std::vector<std::string> names;
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
 		names.push_back(deliverable.name);
-		wants.push_back(
-		    {addOns + "/" + deliverable.name, "$ORIGIN/../..:" + sPrefix + "/lib/packlet"});
+		wants.push_back({addOns + "/" + deliverable.name, "$ORIGIN/../..:" + sPrefix + "/" + kLib});
 	}
 	// Each installed add-on, by name.
 	std::sort(names.begin(), names.end());
@@ -477,9 +490,9 @@ TEST_F(Installed, WithoutTheX11ModuleThereIsNoXDisplaySaidOnce)
 	const std::string copy = fRoot + "/copy";
 	ASSERT_EQ(::mkdir(copy.c_str(), 0755), 0);
 	const Result copied =
-	    run({onPath("cp"), "-a", sPrefix + "/bin", sPrefix + "/lib", copy}, "/", {});
+	    run({onPath("cp"), "-a", sPrefix + "/bin", sPrefix + "/" + kLibTop, copy}, "/", {});
 	ASSERT_EQ(copied.status, 0) << copied.out;
-	ASSERT_EQ(::unlink((copy + "/lib/packlet/libbe_x11.so").c_str()), 0);
+	ASSERT_EQ(::unlink((copy + "/" + kLib + "/libbe_x11.so").c_str()), 0);
 	scratch::writeFile(fRoot + "/notes", "notes\n");
 	scratch::writeFile(fRoot + "/other", "other\n");
 	scratch::writeFile(fRoot + "/broken", "broken\n");
@@ -517,7 +530,7 @@ TEST_F(Installed, TheManifestNamesEveryInstalledFile)
 
 	// The install's own manifest, which --uninstall reads, names the same files.
 	std::string own;
-	std::istringstream lines(scratch::readFile(sPrefix + "/lib/packlet/install-manifest"));
+	std::istringstream lines(scratch::readFile(sPrefix + "/" + kManifest));
 	for (std::string line; std::getline(lines, line);)
 		if (line.rfind("file ", 0) == 0)
 			own += sPrefix + "/" + line.substr(5) + "\n";
@@ -561,7 +574,7 @@ TEST_F(Installed, NoInstalledFileHeedsATestSetting)
 	EXPECT_EQ(journalOfARun(fHost, "Packlet", controls), plain);
 	EXPECT_FALSE(scratch::exists(heeded));
 	// Started by itself, an installed image asks as ever: nobody answers, so it stays.
-	const std::string image = sPrefix + "/lib/packlet/add-ons/Tracker/Packlet";
+	const std::string image = sPrefix + "/" + kAddOns + "/Packlet";
 	const Result alone = run({image}, fRoot, settings(controls));
 	EXPECT_EQ(alone.status, 0) << alone.out;
 	EXPECT_NE(alone.out.find("Install Myself !"), std::string::npos) << alone.out;
@@ -582,13 +595,11 @@ TEST_F(Installed, UserAddOnComesFirstAndLoadsWhereverItLies)
 	// A copy of the installed image in the user's folder: its own RUNPATH leads nowhere there.
 	const std::string user = fHome + "/config/add-ons/Tracker";
 	ASSERT_EQ(run({"/bin/mkdir", "-p", user}, "/", {}).status, 0);
-	ASSERT_EQ(
-	    run({"/bin/cp", sPrefix + "/lib/packlet/add-ons/Tracker/Packlet", user}, "/", {}).status,
-	    0);
+	ASSERT_EQ(run({"/bin/cp", sPrefix + "/" + kAddOns + "/Packlet", user}, "/", {}).status, 0);
 	const Result listed = host({"--list"}, fRoot);
 	// The user's folder first, as a bare name looks.
-	EXPECT_EQ(listed.out, "Packlet\t" + user + "/Packlet\nCrushlet\t" + sPrefix +
-	                          "/lib/packlet/add-ons/Tracker/Crushlet\n");
+	EXPECT_EQ(listed.out, "Packlet\t" + user + "/Packlet\nCrushlet\t" + sPrefix + "/" + kAddOns +
+	                          "/Crushlet\n");
 
 	ASSERT_EQ(::mkdir((fRoot + "/A").c_str(), 0755), 0);
 	ASSERT_EQ(::mkdir((fRoot + "/B").c_str(), 0755), 0);
@@ -1357,12 +1368,13 @@ TEST_F(OwnInstall, UninstallRefusesWhatIsNoInstallOfItsOwn)
 	// The installed host and libraries copied elsewhere, without the install's manifest.
 	const std::string copy = fRoot + "/copy";
 	ASSERT_EQ(run({"/bin/mkdir", "-p", copy}, "/", {}).status, 0);
-	ASSERT_EQ(run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/lib", copy}, "/", {}).status, 0);
+	ASSERT_EQ(run({"/bin/cp", "-a", fLocal + "/bin", fLocal + "/" + kLibTop, copy}, "/", {}).status,
+	          0);
 	const std::string packaged = fRoot + "/packaged";
 	ASSERT_EQ(run({"/bin/cp", "-a", copy, packaged}, "/", {}).status, 0);
-	ASSERT_EQ(::unlink((copy + "/lib/packlet/install-manifest").c_str()), 0);
-	ASSERT_EQ(::rename((packaged + "/lib/packlet/install-manifest").c_str(),
-	                   (packaged + "/lib/packlet/packaged").c_str()),
+	ASSERT_EQ(::unlink((copy + "/" + kManifest).c_str()), 0);
+	ASSERT_EQ(::rename((packaged + "/" + kManifest).c_str(),
+	                   (packaged + "/" + host::kPackagedMarker).c_str()),
 	          0);
 	struct Case {
 		const char *what;
@@ -1393,7 +1405,7 @@ TEST_F(OwnInstall, AnImageThatMovedItselfStillStartsByItself)
 	const std::string built = fRoot + "/built/Packlet";
 	ASSERT_EQ(run({"/bin/mkdir", "-p", fRoot + "/built"}, "/", {}).status, 0);
 	ASSERT_EQ(run({"/bin/cp", std::string(BUILD_DIR) + "/Packlet", built}, "/", {}).status, 0);
-	for (const std::string &image : {fLocal + "/lib/packlet/add-ons/Tracker/Crushlet", built}) {
+	for (const std::string &image : {fLocal + "/" + kAddOns + "/Crushlet", built}) {
 		SCOPED_TRACE(image);
 		const std::string moved =
 		    fHome + "/config/add-ons/Tracker/" + image.substr(image.rfind('/') + 1);
@@ -1528,14 +1540,13 @@ TEST_F(Uninstall, LeavesWhatALinkLeadsToAndCanBeRunAgain)
 		std::string said;   // after "leaves PREFIX/"
 	};
 	const Case cases[] = {
-	    {"a folder of the install", "share/doc/packlet", fOutside, false,
-	     "share/doc/packlet/copyright: PREFIX/share/doc/packlet is a link, where the install made "
-	     "a folder"},
-	    {"a line added to the manifest", "lib/packlet/elsewhere", fOutside, true,
-	     "lib/packlet/elsewhere/precious: PREFIX/lib/packlet/elsewhere is a link, where the "
-	     "install made a folder"},
-	    {"a file of the install", "share/doc/packlet/copyright", fOutside + "/precious", false,
-	     "share/doc/packlet/copyright: it is a link, where the install laid out a file"},
+	    {"a folder of the install", kDocs, fOutside, false,
+	     kDocs + "/copyright: PREFIX/" + kDocs + " is a link, where the install made a folder"},
+	    {"a line added to the manifest", kLib + "/elsewhere", fOutside, true,
+	     kLib + "/elsewhere/precious: PREFIX/" + kLib +
+	         "/elsewhere is a link, where the install made a folder"},
+	    {"a file of the install", kDocs + "/copyright", fOutside + "/precious", false,
+	     kDocs + "/copyright: it is a link, where the install laid out a file"},
 	};
 	int number = 0;
 	for (const Case &c : cases) {
@@ -1545,7 +1556,7 @@ TEST_F(Uninstall, LeavesWhatALinkLeadsToAndCanBeRunAgain)
 		ASSERT_EQ(run({"/bin/rm", "-rf", link}, "/", {}).status, 0);
 		scratch::makeLink(c.target, link);
 		if (c.inManifest)
-			appendLine(prefix + "/lib/packlet/install-manifest", "file " + c.link + "/precious");
+			appendLine(prefix + "/" + kManifest, "file " + c.link + "/precious");
 
 		const Result left = uninstallAsOwner(prefix);
 		EXPECT_EQ(left.status, 1) << left.out;
@@ -1592,7 +1603,7 @@ TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		const std::string prefix = install("prefix" + std::to_string(++number));
-		const std::string manifest = prefix + "/lib/packlet/install-manifest";
+		const std::string manifest = prefix + "/" + kManifest;
 		ASSERT_TRUE(c.plant(manifest.c_str())) << std::strerror(errno);
 		const std::vector<std::string> before = everythingIn(prefix);
 
@@ -1606,9 +1617,9 @@ TEST_F(Uninstall, ReadsOnlyAManifestThatIsARegularFile)
 // removes anything.
 TEST_F(Uninstall, RefusesWhatEveryUserCanChange)
 {
-	const char *const paths[] = {"", "share/doc", "lib/packlet/install-manifest"};
+	const std::string paths[] = {"", "share/doc", kManifest};
 	int number = 0;
-	for (const std::string path : paths) {
+	for (const std::string &path : paths) {
 		SCOPED_TRACE("the prefix's " + path);
 		const std::string prefix = install("prefix" + std::to_string(++number));
 		const std::string changed = path.empty() ? prefix : prefix + "/" + path;
@@ -1656,20 +1667,20 @@ TEST_F(Uninstall, RootActsOnNothingAnotherUserCanChange)
 	};
 	const Case cases[] = {
 	    {"the prefix", "", true},
-	    {"a folder on the way to the manifest", "lib/packlet", false},
-	    {"a folder on the way to the install's files", "share/doc/packlet", false},
-	    {"the manifest", "lib/packlet/install-manifest", false},
+	    {"a folder on the way to the manifest", kLib, false},
+	    {"a folder on the way to the install's files", kDocs, false},
+	    {"the manifest", kManifest, false},
 	};
 	int number = 0;
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.what);
 		const std::string prefix = install("prefix" + std::to_string(++number));
 		const std::string changed = c.changed.empty() ? prefix : prefix + "/" + c.changed;
-		const std::string addOns = prefix + "/lib/packlet/add-ons";
+		const std::string addOns = prefix + "/" + kLib + "/add-ons";
 		ASSERT_EQ(run({"/bin/rm", "-r", addOns}, "/", {}).status, 0);
 		ASSERT_EQ(::mkdir(addOns.c_str(), 0755), 0);
 		scratch::makeLink(own, addOns + "/Tracker");
-		appendLine(prefix + "/lib/packlet/install-manifest", "folder lib/packlet/add-ons/Tracker");
+		appendLine(prefix + "/" + kManifest, "folder " + kAddOns);
 		if (c.all)
 			ASSERT_TRUE(scratch::giveToNobody(changed)) << std::strerror(errno);
 		else
@@ -1714,11 +1725,60 @@ TEST_F(Installed, APrefixNoMenuCanCarryIsRefusedWithNothingLaidOut)
 	}
 }
 
-// The Debian package, as the build makes it: unpacked into a scratch root, its menus run, and
-// what it lays out is all that dpkg lists, so its removal leaves nothing.
+// The first of tools that is not on the PATH, or "".
+std::string missingTool(const std::vector<std::string> &tools)
+{
+	for (const std::string &tool : tools)
+		if (onPath(tool).empty())
+			return tool;
+	return "";
+}
+
+// Whether a test may skip for a tool that is missing (BE_ALLOW_SKIP=1), rather than fail.
+bool skipAllowed()
+{
+	const char *allow = std::getenv("BE_ALLOW_SKIP");
+	return allow != nullptr && std::string(allow) == "1";
+}
+
+// What a package lays out that is no folder, as "MODE PATH" lines (MODE as ls writes it), sorted.
+std::vector<std::string> filesOf(const std::string &listing)
+{
+	std::vector<std::string> files;
+	std::istringstream lines(listing);
+	for (std::string line; std::getline(lines, line);)
+		if (!line.empty() && line[0] != 'd')
+			files.push_back(line);
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+// The packages, as the build makes them (the package target, once for the suite): the Debian
+// package unpacked into a scratch root and the RPM installed into one, their menus and add-ons
+// run from there, and what each lays out is all that its package manager lists, so that its
+// removal leaves nothing.
 class Package : public ::testing::Test
 {
 protected:
+	static void SetUpTestSuite()
+	{
+		const Result built =
+		    run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "package"}, "/", {});
+		sBuilt = built.out;
+		if (built.status != 0)
+			return;
+		for (const std::string &name : scratch::listFolder(BUILD_DIR)) {
+			const std::string path = std::string(BUILD_DIR) + "/" + name;
+			if (name == "packlet_" PRODUCT_VERSION "_amd64.deb" ||
+			    (name.rfind("packlet_" PRODUCT_VERSION "_", 0) == 0 && name.size() > 4 &&
+			     name.compare(name.size() - 4, 4, ".deb") == 0))
+				sDeb = path;
+			if (name.rfind("packlet-" PRODUCT_VERSION "-1.", 0) == 0 && name.size() > 4 &&
+			    name.compare(name.size() - 4, 4, ".rpm") == 0)
+				sRpm = path;
+		}
+	}
+
 	void SetUp() override
 	{
 		fRoot = makeScratch("package-test");
@@ -1726,27 +1786,51 @@ protected:
 	}
 	void TearDown() override { scratch::removeAll(fRoot); }
 
+	// What the Debian package lays out that is no folder.
+	static std::vector<std::string> debFiles()
+	{
+		const Result listed = run({onPath("dpkg-deb"), "--contents", sDeb}, "/", {});
+		std::string lines;
+		std::istringstream contents(listed.out);
+		for (std::string line; std::getline(contents, line);)
+			lines += line.substr(0, 10) + " " + line.substr(line.find("./") + 1) + "\n";
+		return filesOf(lines);
+	}
+
+	// Runs Packlet and Crushlet by name with the host at host, on a file of a scratch folder.
+	void runBothAddOns(const std::string &host)
+	{
+		const std::string folder = fRoot + "/both";
+		ASSERT_EQ(run({"/bin/mkdir", "-p", folder, fRoot + "/home"}, "/", {}).status, 0);
+		scratch::writeFile(folder + "/notes 'one'.txt", "notes\n");
+		const std::vector<std::string> settings = {"HOME=" + fRoot + "/home", "BE_ALERT_ANSWERS=0"};
+		for (const deliverables::Deliverable &deliverable : deliverables::all()) {
+			SCOPED_TRACE(deliverable.name);
+			const Result ran =
+			    run({host, deliverable.name, folder, "notes 'one'.txt"}, folder, settings);
+			EXPECT_EQ(ran.status, 0) << ran.out;
+			EXPECT_EQ(deliverables::members(deliverable.format,
+			                                folder + "/notes 'one'.txt" + deliverable.suffix),
+			          std::vector<std::string>{"notes 'one'.txt"})
+			    << ran.out;
+		}
+	}
+
+	static std::string sBuilt, sDeb, sRpm;
 	std::string fRoot;
 };
 
+std::string Package::sBuilt, Package::sDeb, Package::sRpm;
+
 TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 {
-	for (const char *tool : {"dpkg-deb", "lintian"}) {
-		if (onPath(tool).empty()) {
-			const char *allow = std::getenv("BE_ALLOW_SKIP");
-			if (allow != nullptr && std::string(allow) == "1")
-				GTEST_SKIP() << tool << " is missing";
-			FAIL() << tool << " is missing: scripts/setup.sh installs it";
-		}
+	if (const std::string missing = missingTool({"dpkg-deb", "lintian"}); !missing.empty()) {
+		if (skipAllowed())
+			GTEST_SKIP() << missing << " is missing";
+		FAIL() << missing << " is missing: scripts/setup.sh installs it";
 	}
-	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "package"}, "/", {});
-	ASSERT_EQ(built.status, 0) << built.out;
-	std::string deb;
-	for (const std::string &name : scratch::listFolder(BUILD_DIR))
-		if (name.rfind("packlet_", 0) == 0 && name.size() > 4 &&
-		    name.compare(name.size() - 4, 4, ".deb") == 0)
-			deb = std::string(BUILD_DIR) + "/" + name;
-	ASSERT_FALSE(deb.empty()) << built.out;
+	ASSERT_FALSE(sDeb.empty()) << sBuilt;
+	const std::string deb = sDeb;
 
 	// Debian's checks: no error and no warning (no ldconfig for private libraries, none of them
 	// empty of needed libraries, a manual page for the host), and nothing about Dolphin's menu,
@@ -1799,7 +1883,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	EXPECT_EQ(run({onPath("dpkg-deb"), "--field", deb, "Version"}, "/", {}).out,
 	          PRODUCT_VERSION "\n");
 	const Result changelog =
-	    run({onPath("gzip"), "-dc", root + "/usr/share/doc/packlet/changelog.gz"}, "/", {});
+	    run({onPath("gzip"), "-dc", root + "/usr/" + kDocs + "/changelog.gz"}, "/", {});
 	EXPECT_EQ(changelog.out.rfind("packlet (" PRODUCT_VERSION ") ", 0), 0u)
 	    << "packaging/changelog's latest entry is not the project's version:\n"
 	    << changelog.out;
@@ -1813,16 +1897,16 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 		bool guarded; // calls __stack_chk_fail
 		bool checked; // calls a __*_chk function of the C library
 	};
-	std::vector<Hardened> hardened = {{"/usr/bin/tracker-host", true, true},
-	                                  {"/usr/lib/packlet/libbe.so", true, true},
-	                                  {"/usr/lib/packlet/libroot.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_x11.so", true, false},
-	                                  {"/usr/lib/packlet/libbe_atk.so", true, false}};
-	for (const char *empty : {"libtracker.so", "libtextencoding.so", "libnet.so"})
-		hardened.push_back({std::string("/usr/lib/packlet/") + empty, false, false});
+	std::vector<Hardened> hardened = {{"/usr/" + std::string(host::kOwnPlace), true, true}};
+	// Only libbe calls the C library's checked functions; the libraries that stand in for a
+	// needed entry alone have no code at all.
+	const std::vector<std::string> empty = {"libtracker.so", "libtextencoding.so", "libnet.so"};
+	for (const std::string &library : kLibraries) {
+		const bool code = std::find(empty.begin(), empty.end(), library) == empty.end();
+		hardened.push_back({"/usr/" + kLib + "/" + library, code, library == "libbe.so"});
+	}
 	for (const deliverables::Deliverable &deliverable : deliverables::all())
-		hardened.push_back(
-		    {std::string("/usr/lib/packlet/add-ons/Tracker/") + deliverable.name, true, true});
+		hardened.push_back({"/usr/" + kAddOns + "/" + deliverable.name, true, true});
 	for (const Hardened &file : hardened) {
 		SCOPED_TRACE(file.path);
 		EXPECT_NE(run({READELF, "-lW", root + file.path}, "/", {}).out.find("GNU_RELRO"),
@@ -1840,7 +1924,7 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	// Stripped images that keep their type.
 	for (const deliverables::Deliverable &deliverable : deliverables::all()) {
 		const std::string image = deliverable.name;
-		const std::string path = root + "/usr/lib/packlet/add-ons/Tracker/" + image;
+		const std::string path = root + "/usr/" + kAddOns + "/" + image;
 		EXPECT_NE(run({RSRC_LIST, path}, "/", {})
 		              .out.find("'MIMS' 2 \"BEOS:TYPE\" 35 "
 		                        "\"application/x-vnd.Be-elfexecutable"),
@@ -1891,6 +1975,140 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	const Result refused = run({root + "/usr/bin/tracker-host", "--uninstall"}, "/", settings);
 	EXPECT_EQ(refused.status, 1) << refused.out;
 	EXPECT_NE(refused.out.find("it belongs to a package"), std::string::npos) << refused.out;
+}
+
+// The RPM holds the Debian package's files under /usr, with the same modes, checked by rpmlint;
+// installed into a scratch RPM root, its add-ons run from where it laid them, and its erasure
+// leaves the root as it was.
+TEST_F(Package, TheRpmLaysOutTheDebsFilesRunsAndErasesToNothing)
+{
+	if (const std::string missing = missingTool({"dpkg-deb", "rpm", "rpmbuild", "rpmlint"});
+	    !missing.empty()) {
+		if (skipAllowed())
+			GTEST_SKIP() << missing << " is missing";
+		FAIL() << missing << " is missing: scripts/setup.sh installs it";
+	}
+	ASSERT_FALSE(sRpm.empty()) << "the package target wrote no RPM:\n" << sBuilt;
+	ASSERT_FALSE(sDeb.empty()) << sBuilt;
+	const auto query = [](const std::vector<std::string> &what) {
+		std::vector<std::string> argv = {onPath("rpm"), "--query", "--package"};
+		argv.insert(argv.end(), what.begin(), what.end());
+		argv.push_back(sRpm);
+		return run(argv, "/", {}).out;
+	};
+
+	// rpmlint: no error and no warning, with only the filters the project's file explains.
+	const Result checked =
+	    run({onPath("rpmlint"), "-c", std::string(SOURCE_DIR) + "/packaging/rpmlint.toml", sRpm},
+	        "/", {});
+	EXPECT_EQ(checked.status, 0) << checked.out;
+	EXPECT_NE(checked.out.find(" 0 errors, 0 warnings"), std::string::npos) << checked.out;
+
+	// RPM's dependency finder names the libraries the programs load, and none of the private ones,
+	// which the package offers nobody either; no scriptlet; the copyright is its license file.
+	const std::string requires = query({"--requires"});
+	for (const char *wanted : {"zip\n", "tar\n", "gzip\n", "libX11.so.6()", "libXft.so.2()",
+	                           "libc.so.6()", "libatk-1.0.so.0()", "libatk-bridge-2.0.so.0()"})
+	EXPECT_NE(requires.find(wanted), std::string::npos) << wanted << " in " << requires;
+	const std::string provides = query({"--provides"});
+	for (const std::string &library : kLibraries) {
+		EXPECT_EQ(requires.find(library), std::string::npos) << requires;
+		EXPECT_EQ(provides.find(library), std::string::npos) << provides;
+	}
+	EXPECT_EQ(query({"--scripts"}), "");
+	EXPECT_EQ(query({"--licensefiles"}), "/usr/" + kDocs + "/copyright\n");
+	EXPECT_EQ(query({"--queryformat", "%{VERSION}-%{RELEASE}"}), PRODUCT_VERSION "-1");
+
+	// The same files as the Debian package's, with the same modes.
+	const std::string listing = query({"--queryformat", "[%{FILEMODES:perms} %{FILENAMES}\n]"});
+	EXPECT_EQ(filesOf(listing), debFiles());
+
+	// The folders every system has, which the package leaves to the system: those above what it
+	// lists.
+	const std::string root = fRoot + "/root";
+	std::istringstream listed(listing);
+	std::vector<std::string> paths;
+	for (std::string line; std::getline(listed, line);)
+		paths.push_back(line.substr(line.find(' ') + 1));
+	for (const std::string &path : paths)
+		for (size_t at = path.rfind('/'); at != std::string::npos && at > 0;
+		     at = path.rfind('/', at - 1)) {
+			const std::string up = path.substr(0, at);
+			if (std::find(paths.begin(), paths.end(), up) == paths.end()) {
+				ASSERT_EQ(run({"/bin/mkdir", "-p", root + up}, "/", {}).status, 0);
+			}
+		}
+	// The database lies in the root, beside /usr, where the package lays all out.
+	const std::vector<std::string> before = everythingIn(root + "/usr");
+
+	const std::vector<std::string> rpm = {onPath("rpm"), "--root", root, "--dbpath",
+	                                      "/var/lib/rpm"};
+	const auto rpmRun = [&](const std::vector<std::string> &args) {
+		std::vector<std::string> argv = rpm;
+		argv.insert(argv.end(), args.begin(), args.end());
+		return run(argv, "/", {"HOME=" + fRoot + "/home"});
+	};
+	const Result made = rpmRun({"--initdb"});
+	ASSERT_EQ(made.status, 0) << made.out;
+	// The libraries the programs load are this system's, which no RPM database here lists.
+	const Result installed = rpmRun({"--install", "--nodeps", sRpm});
+	ASSERT_EQ(installed.status, 0) << installed.out;
+	const Result found =
+	    run({onPath("find"), root + "/usr", "!", "-type", "d", "-printf", "%M %P\\n"}, "/", {});
+	std::string laid;
+	std::istringstream lines(found.out);
+	for (std::string line; std::getline(lines, line);)
+		laid += line.substr(0, 11) + "/usr/" + line.substr(11) + "\n";
+	EXPECT_EQ(filesOf(laid), filesOf(listing));
+
+	runBothAddOns(root + "/usr/" + host::kOwnPlace);
+	const Result version = run({root + "/usr/" + host::kOwnPlace, "--version"}, "/", {});
+	EXPECT_EQ(version.out, "tracker-host " PRODUCT_VERSION "\n");
+
+	const Result erased = rpmRun({"--erase", "packlet"});
+	EXPECT_EQ(erased.status, 0) << erased.out;
+	EXPECT_EQ(everythingIn(root + "/usr"), before);
+}
+
+// The source release holds every file git tracks and nothing else: no build folder, nothing of
+// git's own.
+TEST_F(Package, TheSourceReleaseHoldsTheTrackedFilesAlone)
+{
+	if (!scratch::exists(std::string(SOURCE_DIR) + "/.git"))
+		GTEST_SKIP() << SOURCE_DIR << " is no git checkout: the release it came from is its list";
+	if (const std::string missing = missingTool({"git", "tar", "xz"}); !missing.empty()) {
+		if (skipAllowed())
+			GTEST_SKIP() << missing << " is missing";
+		FAIL() << missing << " is missing: scripts/setup.sh installs it";
+	}
+	const Result built = run({CMAKE_COMMAND, "--build", BUILD_DIR, "--target", "dist"}, "/", {});
+	ASSERT_EQ(built.status, 0) << built.out;
+	const Result tracked =
+	    run({onPath("git"), "-c", "safe.directory=*", "-C", SOURCE_DIR, "ls-files", "--cached"},
+	        "/", {});
+	ASSERT_EQ(tracked.status, 0) << tracked.out;
+	std::vector<std::string> wanted;
+	std::istringstream names(tracked.out);
+	for (std::string name; std::getline(names, name);)
+		wanted.push_back("packlet-" PRODUCT_VERSION "/" + name);
+	std::sort(wanted.begin(), wanted.end());
+	for (const char *suffix : {".tar.gz", ".tar.xz"}) {
+		SCOPED_TRACE(suffix);
+		const std::string release = std::string(BUILD_DIR) + "/packlet-" PRODUCT_VERSION + suffix;
+		const Result members = run({onPath("tar"), "--list", "--file", release}, "/", {});
+		ASSERT_EQ(members.status, 0) << members.out;
+		std::vector<std::string> held;
+		std::istringstream lines(members.out);
+		for (std::string line; std::getline(lines, line);) {
+			held.push_back(line);
+			EXPECT_EQ(line.find("/build/"), std::string::npos) << line;
+			EXPECT_EQ(line.find("/.git/"), std::string::npos) << line;
+		}
+		// Packed in name order, so that the same files always give the same bytes.
+		EXPECT_TRUE(std::is_sorted(held.begin(), held.end()));
+		std::sort(held.begin(), held.end());
+		EXPECT_EQ(held, wanted);
+	}
 }
 
 } // namespace

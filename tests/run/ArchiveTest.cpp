@@ -26,6 +26,7 @@
 #include <string.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <thread>
@@ -518,6 +519,30 @@ TEST_F(ArchiveTest, AFolderThatCannotBeWrittenSaysWhyInLastError)
 	});
 	EXPECT_EQ(answer, "b: Permission denied|1");
 	EXPECT_TRUE(toolLog(isZipProfile() ? "zip" : "tar").empty());
+}
+
+// Where no process can be started for the archiver, the entry fails loudly and leaves nothing.
+TEST_F(ArchiveTest, WithoutAProcessForTheArchiverTheEntryFailsLoudly)
+{
+	scratch::writeFile(at("notes"), "notes");
+	if (geteuid() == 0) {
+		ASSERT_TRUE(scratch::giveToNobody(fFolder.path()));
+		ASSERT_TRUE(scratch::giveToNobody(fWork.path()));
+	}
+	const std::string answer = scratch::answerWithoutRights([this] {
+		const struct rlimit none = {0, 0};
+		if (setrlimit(RLIMIT_NPROC, &none) != 0)
+			return std::string("cannot limit the processes");
+		entry_ref ref;
+		if (get_ref_for_path(at("notes").c_str(), &ref) != B_OK)
+			return std::string("no ref");
+		SState state = {};
+		packFileOrDir(state, ref, false);
+		return std::to_string(state.errorCount) + " errors, " +
+		       std::to_string(stopAlerts().size()) + " alerts, archive " +
+		       (scratch::exists(at("notes" + archiveSuffix())) ? "left" : "gone");
+	});
+	EXPECT_EQ(answer, "1 errors, 1 alerts, archive gone");
 }
 
 // A stop that ends an entry's archiver ends the run: no alert for that entry, no summary, no later
