@@ -25,10 +25,11 @@ if(CMAKE_INSTALL_BINDIR MATCHES "/")
                       "prefix as the folder above the host's, so it must be one folder deep")
 endif()
 
-# The stand-in's libraries, in the install's private folder: those every image needs, then the
-# modules the kits load when windows go to X. The install, the package and the tests loop over
-# this list.
-set(PACKLET_IMAGE_LIBRARIES be root tracker textencoding net)
+# The stand-in's libraries, in the install's private folder: those every image needs (the empty
+# ones hold nothing, and stand for libraries that the platform's images name), then the modules
+# the kits load when windows go to X. The install, the package and the tests loop over this list.
+set(PACKLET_EMPTY_LIBRARIES tracker textencoding net)
+set(PACKLET_IMAGE_LIBRARIES be root ${PACKLET_EMPTY_LIBRARIES})
 set(PACKLET_MODULES be_x11 be_atk)
 set(PACKLET_LIBRARIES ${PACKLET_IMAGE_LIBRARIES} ${PACKLET_MODULES})
 
@@ -63,6 +64,10 @@ list(SORT PACKLET_LAYOUT_FOLDERS)
 set(libraries "")
 foreach(library ${PACKLET_IMAGE_LIBRARIES})
   string(APPEND libraries "    \"lib${library}.so\",\n")
+endforeach()
+set(empty "")
+foreach(library ${PACKLET_EMPTY_LIBRARIES})
+  string(APPEND empty "    \"lib${library}.so\",\n")
 endforeach()
 set(modules "")
 foreach(library ${PACKLET_MODULES})
@@ -101,6 +106,9 @@ const char *const kImageLibraries[] = {
 @libraries@};
 const char *const kModules[] = {
 @modules@};
+// Those of kImageLibraries that hold nothing.
+const char *const kEmptyLibraries[] = {
+@empty@};
 
 } // namespace host
 

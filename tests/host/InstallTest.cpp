@@ -1900,7 +1900,8 @@ TEST_F(Package, InstallsUnderUsrRunsItsMenusAndListsAllItLaysOut)
 	std::vector<Hardened> hardened = {{"/usr/" + std::string(host::kOwnPlace), true, true}};
 	// Only libbe calls the C library's checked functions; the libraries that stand in for a
 	// needed entry alone have no code at all.
-	const std::vector<std::string> empty = {"libtracker.so", "libtextencoding.so", "libnet.so"};
+	const std::vector<std::string> empty(std::begin(host::kEmptyLibraries),
+	                                     std::end(host::kEmptyLibraries));
 	for (const std::string &library : kLibraries) {
 		const bool code = std::find(empty.begin(), empty.end(), library) == empty.end();
 		hardened.push_back({"/usr/" + kLib + "/" + library, code, library == "libbe.so"});
