@@ -15,9 +15,10 @@
 namespace
 {
 
-// Connects to the socket of local display number, abstract first, as xcb does; -1 when neither
-// takes the connection. The process that listens there is the socket's peer.
-int connect_local(int number)
+} // namespace
+
+// Abstract first, as xcb does. The process that listens there is the socket's peer.
+int be_standin::connect_local_display(int number)
 {
 	const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
 	for (bool abstract : {true, false}) {
@@ -39,6 +40,9 @@ int connect_local(int number)
 	}
 	return -1;
 }
+
+namespace
+{
 
 // The state letter of /proc/PID/stat, the field after the name in parentheses; 0 when unknown.
 char process_state(pid_t pid)
@@ -69,7 +73,7 @@ be_standin::ServerProcess be_standin::server_process()
 	free(host);
 	if (!local)
 		return ServerProcess::unknown;
-	const int fd = connect_local(number);
+	const int fd = connect_local_display(number);
 	if (fd < 0)
 		return ServerProcess::unknown;
 	struct ucred peer = {};

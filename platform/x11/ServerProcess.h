@@ -14,6 +14,10 @@ enum class ServerProcess {
 // The state of the process that listens at the socket DISPLAY names.
 ServerProcess server_process();
 
+// A socket connected to local display number, without waiting (a server whose queue of
+// connections is full refuses it); -1 when none takes it.
+int connect_local_display(int number);
+
 } // namespace be_standin
 
 #endif

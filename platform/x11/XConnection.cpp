@@ -6,6 +6,7 @@
 
 #include <StopRequest.h>
 
+#include <X11/Xauth.h>
 #include <X11/extensions/Xrender.h>
 #include <xcb/xcb.h>
 
@@ -14,7 +15,10 @@
 #include <map>
 #include <set>
 #include <stdlib.h>
+#include <string.h>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 // Last, as it defines min and max: the connection's own flags, for closing it without waiting
 // on the server.
@@ -90,14 +94,17 @@ struct Opening {
 	Display *display = NULL;
 };
 
+std::mutex &connecting_lock();
+
 // A server started without -noreset (a bare Xvfb, xvfb-run) resets once its last client leaves,
-// and drops the connections that come meanwhile: one dropped so is tried again after this long,
-// this many times while the server's process is seen running, and a few times where it cannot be
-// seen (its socket may be made again by the reset), so that no server costs more than a tenth of
-// a second to be found missing.
-const auto kRetryAfter = std::chrono::milliseconds(25);
-const int kRetries = 40;
-const int kRetriesUnseen = 4;
+// and drops the connections that come meanwhile, which a reset ends within milliseconds: one
+// dropped so is tried again after a wait that doubles each time, a few times while the server's
+// process is seen running, and once where it cannot be seen (its socket may be made again by the
+// reset). A server that refuses the connection (no authorisation) is asked as many times, each
+// refusal written by xcb on standard error, and is found missing within about a second.
+const auto kFirstRetryAfter = std::chrono::milliseconds(20);
+const int kRetries = 5;
+const int kRetriesUnseen = 1;
 
 bool retry(int attempt)
 {
@@ -120,21 +127,104 @@ bool retry(int attempt)
 // stops in the moment between the two greetings still holds Xlib's). The greeted connection stays
 // open until Xlib's is made, so that the server, which may have no other client, does not reset
 // between the two.
+//
+// libXau's one buffer is written as each connection reads the authorisation file, in a turn: a
+// local server's socket is connected and its authorisation found in the turn, and its greeting is
+// waited for after it, so that a server that never greets (a stopped one) holds no turn. The end
+// of the process takes a turn last, after every one that read the file, before libXau frees its
+// buffer.
+void take_a_last_turn()
+{
+	std::mutex &lock = connecting_lock();
+	// One held now waits on a server that stopped as it was greeted.
+	if (lock.try_lock())
+		lock.unlock();
+}
+
+// The authorisation for local display number, as xcb finds it for a local socket: this host's
+// entry for the display in the authorisation file (or one for any host), of the kind every server
+// takes. NULL where there is none, and the server is greeted without.
+Xauth *local_authorisation(int number)
+{
+	char host[256] = {};
+	if (gethostname(host, sizeof host - 1) != 0)
+		return NULL;
+	const std::string display = std::to_string(number);
+	static char cookie[] = "MIT-MAGIC-COOKIE-1";
+	char *kinds[] = {cookie};
+	int lengths[] = {static_cast<int>(sizeof cookie - 1)};
+	return XauGetBestAuthByAddr(FamilyLocal, static_cast<unsigned short>(strlen(host)), host,
+	                            static_cast<unsigned short>(display.size()), display.c_str(), 1,
+	                            kinds, lengths);
+}
+
+// libXau registers the freeing of its buffer as it first fills it: the last turn, registered
+// after that, is taken before it.
+void take_a_last_turn_at_the_end()
+{
+	static std::once_flag once;
+	std::call_once(once, [] { atexit(take_a_last_turn); });
+}
+
+// xcb's own look-up follows a refusal only at the first attempt: a server that refuses says so
+// on standard error each time it is asked.
+xcb_connection_t *greet(bool first)
+{
+	char *host = NULL;
+	int number = 0;
+	const bool parsed = xcb_parse_display(NULL, &host, &number, NULL) != 0;
+	const bool local = parsed && (host[0] == '\0' || strcmp(host, "unix") == 0);
+	free(host);
+	if (local) {
+		int socket = -1;
+		Xauth *authorisation = NULL;
+		{
+			be_standin::ConnectingTurn turn;
+			socket = be_standin::connect_local_display(number);
+			if (socket >= 0)
+				authorisation = local_authorisation(number);
+		}
+		take_a_last_turn_at_the_end();
+		if (socket >= 0) {
+			xcb_auth_info_t given = {};
+			if (authorisation != NULL) {
+				given.namelen = authorisation->name_length;
+				given.name = authorisation->name;
+				given.datalen = authorisation->data_length;
+				given.data = authorisation->data;
+			}
+			xcb_connection_t *greeted =
+			    xcb_connect_to_fd(socket, authorisation != NULL ? &given : NULL);
+			if (authorisation != NULL)
+				XauDisposeAuth(authorisation);
+			if (xcb_connection_has_error(greeted) == 0 || !first)
+				return greeted;
+			xcb_disconnect(greeted);
+		}
+	}
+	// A server elsewhere, or one that took none of that: xcb finds everything itself.
+	xcb_connection_t *greeted = NULL;
+	{
+		be_standin::ConnectingTurn turn;
+		greeted = xcb_connect(NULL, NULL);
+	}
+	take_a_last_turn_at_the_end();
+	return greeted;
+}
+
 Display *open_greeted()
 {
 	for (int attempt = 0;; attempt++) {
 		Display *display = NULL;
-		xcb_connection_t *greeted = NULL;
-		{
+		xcb_connection_t *greeted = greet(attempt == 0);
+		if (xcb_connection_has_error(greeted) == 0) {
 			be_standin::ConnectingTurn turn;
-			greeted = xcb_connect(NULL, NULL);
-			if (xcb_connection_has_error(greeted) == 0)
-				display = XOpenDisplay(NULL);
+			display = XOpenDisplay(NULL);
 		}
 		xcb_disconnect(greeted);
 		if (display != NULL || !retry(attempt))
 			return display;
-		std::this_thread::sleep_for(kRetryAfter);
+		std::this_thread::sleep_for(kFirstRetryAfter * (1 << attempt));
 	}
 }
 
