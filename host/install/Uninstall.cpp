@@ -94,7 +94,8 @@ bool uninstall(const std::string &host)
 	if (isNonFolder(packaged))
 		die(1,
 		    "cannot uninstall %s: it belongs to a package (%s says so); remove it with the "
-		    "package manager, as in: apt remove packlet",
+		    "package manager, as in: apt remove packlet (Debian, Ubuntu) or dnf remove packlet "
+		    "(Fedora; zypper remove packlet on openSUSE)",
 		    host.c_str(), packaged.c_str());
 	const std::string manifestPath = prefix.pathOf(kInstallManifest);
 	const Manifest manifest = parse(prefix.readManifest(kInstallManifest), manifestPath);
