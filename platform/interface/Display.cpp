@@ -80,6 +80,8 @@ bool open(const be_standin::DisplayKind &kind, Choice &c)
 // Runs without the lock: connecting may take the server's time.
 Choice choose(std::string requested)
 {
+	// Chosen before a run's first entry, while descriptor 2 is still the caller's own.
+	be_standin::keep_box_descriptor();
 	Choice c;
 	if (requested.empty()) {
 		const char *given = getenv("BE_DISPLAY");

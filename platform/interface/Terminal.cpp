@@ -5,7 +5,9 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <atomic>
 #include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <mutex>
 #include <signal.h>
@@ -33,11 +35,11 @@ Panel &panel()
 	return *instance;
 }
 
-void write_all(const std::string &text)
+void write_all(int fd, const std::string &text)
 {
 	size_t done = 0;
 	while (done < text.size()) {
-		const ssize_t written = write(STDERR_FILENO, text.data() + done, text.size() - done);
+		const ssize_t written = write(fd, text.data() + done, text.size() - done);
 		if (written < 0 && errno == EINTR)
 			continue;
 		if (written <= 0)
@@ -49,7 +51,8 @@ void write_all(const std::string &text)
 bool screen_size(int &rows, int &columns)
 {
 	struct winsize size;
-	if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+	if (ioctl(be_standin::box_descriptor(), TIOCGWINSZ, &size) != 0 || size.ws_row == 0 ||
+	    size.ws_col == 0)
 		return false;
 	rows = size.ws_row;
 	columns = size.ws_col;
@@ -68,7 +71,7 @@ void give_rows_back(Panel &p)
 		out += move;
 	}
 	out += "\033[r\0338";
-	write_all(out);
+	write_all(be_standin::box_descriptor(), out);
 	p.keptRows = 0;
 }
 
@@ -76,7 +79,7 @@ void give_rows_back(Panel &p)
 void on_signal(int signal)
 {
 	static const char kGiveBack[] = "\0337\033[r\0338\n";
-	ssize_t written = write(STDERR_FILENO, kGiveBack, sizeof kGiveBack - 1);
+	ssize_t written = write(be_standin::box_descriptor(), kGiveBack, sizeof kGiveBack - 1);
 	(void)written;
 	::signal(signal, SIG_DFL);
 	raise(signal);
@@ -143,10 +146,35 @@ void redraw(Panel &p)
 		}
 	}
 	out += "\0338";
-	write_all(out);
+	write_all(be_standin::box_descriptor(), out);
 }
 
 } // namespace
+
+namespace
+{
+// A copy of descriptor 2, so that a command's standard error that the caller sets for the
+// command's time never takes the boxes; closed at every exec.
+std::atomic<int> keptBoxes{-1};
+} // namespace
+
+void be_standin::keep_box_descriptor()
+{
+	const int kept = keptBoxes.load();
+	if (kept < 0) {
+		keptBoxes.store(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3));
+		return;
+	}
+	// The same number, now for what descriptor 2 is: a writer meanwhile reaches one or the other.
+	if (dup3(STDERR_FILENO, kept, O_CLOEXEC) < 0 && errno == EBADF)
+		keptBoxes.store(-1);
+}
+
+int be_standin::box_descriptor()
+{
+	const int kept = keptBoxes.load();
+	return kept >= 0 ? kept : STDERR_FILENO;
+}
 
 bool be_standin::person_at_terminal()
 {
@@ -193,7 +221,7 @@ void be_standin::terminal_write(const std::string &text)
 {
 	Panel &p = panel();
 	std::lock_guard<std::mutex> guard(p.lock);
-	write_all(text);
+	write_all(STDERR_FILENO, text);
 }
 
 std::string be_standin::indented_lines(const std::string &text, const char *indent)

@@ -10,6 +10,11 @@
 namespace be_standin
 {
 
+// Takes descriptor 2 as it is now for the terminal of the boxes, which are then drawn there
+// whatever the program does with descriptor 2 until the next call (a command's time).
+void keep_box_descriptor();
+// That standard error: descriptor 2 itself until it is kept.
+int box_descriptor();
 // Standard input and standard error are both terminals: a person can answer an alert.
 bool person_at_terminal();
 // The terminal's width in columns, 80 when it cannot be had.

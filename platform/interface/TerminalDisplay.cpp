@@ -35,7 +35,7 @@ private:
 
 bool TerminalPort::paint(const std::function<void(be_standin::Surface &)> &drawing)
 {
-	if (isatty(STDERR_FILENO) != 1) {
+	if (isatty(be_standin::box_descriptor()) != 1) {
 		be_standin::terminal_remove_box(this);
 		return true;
 	}
@@ -144,7 +144,7 @@ private:
 class TerminalDisplay : public be_standin::NoDisplay
 {
 public:
-	bool showsWindows() override { return isatty(STDERR_FILENO) == 1; }
+	bool showsWindows() override { return isatty(be_standin::box_descriptor()) == 1; }
 
 	be_standin::WindowPort *openWindow(const be_standin::WindowLook &look) override
 	{

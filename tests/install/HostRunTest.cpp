@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -225,6 +227,58 @@ TEST_P(HostRun, TheWindowIsShownCountedAndClosed)
 			trailing.push_back(line["trailing"].str());
 	EXPECT_EQ(trailing, (std::vector<std::string>{"0 of 3", "1 of 3", "2 of 3"}));
 	EXPECT_EQ(lines.back()["event"].str(), "window-closed");
+}
+
+// On a terminal the status window is a box drawn on the standard error; while an archiver runs,
+// its own standard error is kept apart for the reason, and the box is drawn on the terminal
+// all the same: none of its drawing becomes the reason that "Last Error" shows.
+TEST_P(HostRun, TheBoxOnTheTerminalStaysOutOfTheArchiversReason)
+{
+	const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+	ASSERT_GE(terminal, 0);
+	ASSERT_EQ(grantpt(terminal), 0);
+	ASSERT_EQ(unlockpt(terminal), 0);
+	const std::string side = ptsname(terminal);
+	const int held = open(side.c_str(), O_RDWR | O_NOCTTY);
+	ASSERT_GE(held, 0);
+	struct winsize size = {};
+	size.ws_row = 24;
+	size.ws_col = 80;
+	ioctl(held, TIOCSWINSZ, &size);
+	std::string drawn;
+	std::thread reader([&] {
+		char buffer[4096];
+		ssize_t got;
+		while ((got = read(terminal, buffer, sizeof buffer)) > 0)
+			drawn.append(buffer, static_cast<size_t>(got));
+	});
+	scratch::Folder tools;
+	const std::string tool = deliverables::archiver(GetParam().format);
+	// Slow enough for the window to be drawn while it runs.
+	scratch::writeFile(tools / tool,
+	                   "#!/bin/sh\nsleep 0.5\necho '" + tool + ": no room left' >&2\nexit 2\n",
+	                   0755);
+	scratch::writeFile(fFolder / "notes", "some notes");
+	const char *path = getenv("PATH");
+	std::string output;
+	const int status = scratch::runProgram(
+	    {"/bin/sh", "-c", "exec \"$@\" 2>\"$0\"", side, TRACKER_HOST, "--journal", journal(),
+	     "--display", "terminal", "--", GetParam().image, fFolder.path(), "notes"},
+	    {"HOME=" + home(),
+	     "PATH=" + tools.path() + ":" + (path != nullptr ? path : "/usr/bin:/bin")},
+	    &output);
+	close(held); // the host's end is closed too: the reader meets the end
+	reader.join();
+	close(terminal);
+	ASSERT_EQ(status, 3) << output << drawn;
+	EXPECT_NE(drawn.find(std::string(GetParam().name) + " Status"), std::string::npos) << drawn;
+	std::vector<std::string> reasons;
+	for (const json::Value &text : scratch::journalEvents(journal(), "text"))
+		if (text["label"].str() == "Last Error" && !text["text"].str().empty())
+			reasons.push_back(text["text"].str());
+	EXPECT_EQ(reasons, std::vector<std::string>{"notes: " + tool + ": no room left"}) << drawn;
+	EXPECT_NE(drawn.find(tool + ": no room left"), std::string::npos)
+	    << "the archiver's words still reach the terminal: " << drawn;
 }
 
 // Entries that change while the run goes on: removed, or swapped for a named pipe, after the
