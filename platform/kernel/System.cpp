@@ -365,9 +365,14 @@ extern "C" int system(const char *command)
 	int forwarded[kKeyCount];
 	for (int i = 0; i < kKeyCount; i++)
 		before[i] = forwarded[i] = gKeyHeard[i].load();
+	// A handler of the caller's could reap the command before the wait does, so SIGCHLD waits
+	// blocked while one is set. Without one the block would only hold the signal back for the
+	// process, whose other threads would be woken for it on every command, to drop it.
 	sigset_t childEnds, callerMask;
 	sigemptyset(&childEnds);
-	sigaddset(&childEnds, SIGCHLD);
+	struct sigaction onChildEnd;
+	if (sigaction(SIGCHLD, NULL, &onChildEnd) != 0 || is_function(onChildEnd))
+		sigaddset(&childEnds, SIGCHLD);
 	pthread_sigmask(SIG_BLOCK, &childEnds, &callerMask);
 
 	int status = -1;

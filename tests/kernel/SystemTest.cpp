@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <errno.h>
 #include <fstream>
 #include <pthread.h>
 #include <signal.h>
@@ -211,6 +212,43 @@ TEST_F(System, AStopInTheMomentAfterTheStartEndsTheCommand)
 	EXPECT_EQ(WTERMSIG(status), SIGTERM);
 	EXPECT_EQ(handled, 0) << "the caller's handler ran for the command's stop";
 	EXPECT_FALSE(scratch::exists(at("ran")));
+}
+
+void reapEveryChild(int)
+{
+	const int saved = errno;
+	while (waitpid(-1, nullptr, WNOHANG) > 0) {
+	}
+	errno = saved;
+}
+
+// A caller whose SIGCHLD handler reaps whatever ends still gets the command's own status: the
+// handler never runs before the wait has the command.
+TEST_F(System, ACallersChildHandlerNeverTakesTheCommandsStatus)
+{
+	const std::string report = at("report");
+	const pid_t caller = fork();
+	ASSERT_GE(caller, 0);
+	if (caller == 0) {
+		struct sigaction action = {};
+		action.sa_handler = reapEveryChild;
+		sigaction(SIGCHLD, &action, nullptr);
+		{
+			std::ofstream out(report);
+			for (int i = 0; i < 20; i++)
+				out << system("exit 3") << "\n";
+		}
+		_exit(0);
+	}
+	int callerStatus = 0;
+	ASSERT_TRUE(reaped(caller, &callerStatus));
+	std::istringstream lines(scratch::readFile(report));
+	int count = 0;
+	for (int status; lines >> status; count++) {
+		ASSERT_TRUE(WIFEXITED(status)) << status;
+		EXPECT_EQ(WEXITSTATUS(status), 3);
+	}
+	EXPECT_EQ(count, 20);
 }
 
 // The signal fields of a process's status, as /proc gives them.
