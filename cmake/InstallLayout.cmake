@@ -25,13 +25,12 @@ if(CMAKE_INSTALL_BINDIR MATCHES "/")
                       "prefix as the folder above the host's, so it must be one folder deep")
 endif()
 
-# The stand-in's libraries, in the install's private folder: those every image needs (the empty
-# ones hold nothing, and stand for libraries that the platform's images name), then the modules
-# the kits load when windows go to X. The install, the package and the tests loop over this list.
+# The stand-in's libraries that every image needs, in the install's private folder (the empty ones
+# hold nothing, and stand for libraries that the platform's images name). The modules the kits
+# load when windows go to X are listed where they are built (be_add_module, platform/), and join
+# these in PACKLET_LIBRARIES (be_write_install_layout, below).
 set(PACKLET_EMPTY_LIBRARIES tracker textencoding net)
 set(PACKLET_IMAGE_LIBRARIES be root ${PACKLET_EMPTY_LIBRARIES})
-set(PACKLET_MODULES be_x11 be_atk)
-set(PACKLET_LIBRARIES ${PACKLET_IMAGE_LIBRARIES} ${PACKLET_MODULES})
 
 set(PACKLET_INSTALL_BIN_DIR ${CMAKE_INSTALL_BINDIR})
 set(PACKLET_INSTALL_HOST ${PACKLET_INSTALL_BIN_DIR}/tracker-host)
@@ -61,19 +60,27 @@ endforeach()
 list(REMOVE_DUPLICATES PACKLET_LAYOUT_FOLDERS)
 list(SORT PACKLET_LAYOUT_FOLDERS)
 
-set(libraries "")
-foreach(library ${PACKLET_IMAGE_LIBRARIES})
-  string(APPEND libraries "    \"lib${library}.so\",\n")
-endforeach()
-set(empty "")
-foreach(library ${PACKLET_EMPTY_LIBRARIES})
-  string(APPEND empty "    \"lib${library}.so\",\n")
-endforeach()
-set(modules "")
-foreach(library ${PACKLET_MODULES})
-  string(APPEND modules "    \"lib${library}.so\",\n")
-endforeach()
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/host/InstallLayout.h CONTENT
+# Once the platform has built its modules (PACKLET_MODULES): the stand-in's whole library list,
+# PACKLET_LIBRARIES, which the install, the package and the tests loop over, and the header that
+# gives the layout and the list to the host and the tests.
+function(be_write_install_layout)
+  if(NOT PACKLET_MODULES)
+    message(FATAL_ERROR "be_write_install_layout: the platform has built no module yet")
+  endif()
+  set(PACKLET_LIBRARIES ${PACKLET_IMAGE_LIBRARIES} ${PACKLET_MODULES} PARENT_SCOPE)
+  set(libraries "")
+  foreach(library ${PACKLET_IMAGE_LIBRARIES})
+    string(APPEND libraries "    \"lib${library}.so\",\n")
+  endforeach()
+  set(empty "")
+  foreach(library ${PACKLET_EMPTY_LIBRARIES})
+    string(APPEND empty "    \"lib${library}.so\",\n")
+  endforeach()
+  set(modules "")
+  foreach(library ${PACKLET_MODULES})
+    string(APPEND modules "    \"lib${library}.so\",\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/generated/host/InstallLayout.h CONTENT
 "// Where the install lays its files out, relative to its prefix: the build's install folders.
 #ifndef HOST_INSTALL_LAYOUT_H
 #define HOST_INSTALL_LAYOUT_H
@@ -114,3 +121,4 @@ const char *const kEmptyLibraries[] = {
 
 #endif
 " @ONLY)
+endfunction()

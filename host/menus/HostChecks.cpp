@@ -1,7 +1,7 @@
 // The checks on a host before any menu is written to start it.
 #include "HostChecks.h"
 
-#include "Paths.h"
+#include "AddOnFolders.h"
 #include "Report.h"
 #include "ShippedAddOns.h"
 

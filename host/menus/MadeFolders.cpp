@@ -5,6 +5,7 @@
 #include "MadeFolders.h"
 
 #include "FileManagers.h"
+#include "MakeFolders.h"
 #include "Ownership.h"
 #include "Paths.h"
 #include "Report.h"

@@ -1,6 +1,7 @@
 // Reading a file whole, and its atomic replacement: a new file beside it, renamed over it.
 #include "WholeFile.h"
 
+#include "MakeFolders.h"
 #include "Paths.h"
 #include "Report.h"
 

@@ -1,7 +1,7 @@
 // The add-ons folders searched by name, the user's first.
 #include "AddOns.h"
 
-#include "Paths.h"
+#include "AddOnFolders.h"
 #include "Report.h"
 
 #include <algorithm>

@@ -1,11 +1,7 @@
-// Resolving paths as the kernel does, and the folders the host looks in.
+// Resolving paths as the kernel does.
 #include "Paths.h"
 
-#include "InstallLayout.h"
 #include "Report.h"
-
-#include <FindDirectory.h>
-#include <Path.h>
 
 #include <cerrno>
 #include <climits>
@@ -125,55 +121,6 @@ std::string ownPath()
 	if (!realPath("/proc/self/exe", &path))
 		die(1, "cannot find the host's own executable: %s", std::strerror(errno));
 	return path;
-}
-
-bool findUserAddOnsFolder(std::string *folder)
-{
-	BPath addOns;
-	const status_t status = find_directory(B_USER_ADDONS_DIRECTORY, &addOns, false);
-	if (status != B_OK && status != B_FILE_EXISTS) {
-		warn("cannot find the user add-ons folder (is HOME set?): status 0x%08x",
-		     static_cast<unsigned>(status));
-		return false;
-	}
-	*folder = std::string(addOns.Path()) + "/Tracker";
-	return true;
-}
-
-std::string userAddOnsFolder()
-{
-	std::string folder;
-	if (!findUserAddOnsFolder(&folder))
-		std::exit(1);
-	return folder;
-}
-
-std::string installedAddOnsFolder()
-{
-	const std::string beside = folderOf(ownPath()) + "/" + kAddOnsFromHost;
-	std::string resolved;
-	return realPath(beside, &resolved) ? resolved : beside;
-}
-
-bool makeFolders(const std::string &path, unsigned mode, std::vector<std::string> *made)
-{
-	struct stat info;
-	if (::stat(path.c_str(), &info) == 0) {
-		if (S_ISDIR(info.st_mode))
-			return true;
-		errno = ENOTDIR;
-		return false;
-	}
-	if (errno != ENOENT)
-		return false;
-	const std::string up = folderOf(path);
-	if (up != path && !makeFolders(up, mode, made))
-		return false;
-	if (::mkdir(path.c_str(), mode) != 0)
-		return errno == EEXIST;
-	if (made != nullptr)
-		made->push_back(path);
-	return true;
 }
 
 } // namespace host

@@ -1,10 +1,8 @@
-// Where things lie: paths resolved as the file system resolves them, the host's own place and
-// the add-ons folders.
+// Paths resolved as the file system resolves them, and the host's own place.
 #ifndef HOST_PATHS_H
 #define HOST_PATHS_H
 
 #include <string>
-#include <vector>
 
 namespace host
 {
@@ -34,19 +32,6 @@ bool placeOf(const std::string &path, Place *place, std::string *why);
 
 // The host's own executable, with every link resolved.
 std::string ownPath();
-
-// The Tracker folder of the user add-ons folder, and that of the add-ons installed beside the
-// host; neither is made.
-std::string userAddOnsFolder();
-// The same into folder; false, told, when it cannot be found, for a mode that returns its
-// failures.
-bool findUserAddOnsFolder(std::string *folder);
-std::string installedAddOnsFolder();
-
-// Makes path and the folders on the way with mode, adding each one made to made when given;
-// false with errno set when it cannot.
-bool makeFolders(const std::string &path, unsigned mode = 0755,
-                 std::vector<std::string> *made = nullptr);
 
 } // namespace host
 
