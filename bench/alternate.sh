@@ -142,3 +142,27 @@ bench_entry_loop() {
 	bench_loop='p=$1 s=$2; shift 2; set -C; for n do '"$shell"' "$p$n$s" '"$bench_redirect"'"$n'
 	bench_loop+="$suffix"'"; done'
 }
+
+# bench_one_file_folders IMAGE FILES: a scratch folder (removed at exit) that becomes the working
+# folder, holding the folders 0 to FILES - 1 with one small file each, named bench_sample, and
+# their names in folders, which the dash loops split into words; the command that IMAGE runs for
+# that file is read as bench_command and bench_entry_loop read it, and the bare archiver's
+# arguments go into the array archiver.
+bench_one_file_folders() {
+	local i
+	scratch=$(mktemp -d)
+	trap 'rm -rf "$scratch"' EXIT
+	mkdir "$scratch/sample"
+	bench_files "$scratch/sample" 1
+	bench_sample=${bench_names[0]}
+	bench_command "$1" "$scratch/sample" "$bench_sample"
+	bench_entry_loop .zip
+	mapfile -t archiver <<<"$bench_archiver"
+	folders=
+	for ((i = 0; i < $2; i++)); do
+		mkdir "$scratch/$i"
+		cp "$scratch/sample/$bench_sample" "$scratch/$i/"
+		folders="$folders $i"
+	done
+	cd "$scratch"
+}

@@ -20,21 +20,7 @@ files=${3:-10}
 image=$addons/Packlet
 nothing=$(type -P true)
 
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-mkdir "$scratch/sample"
-bench_files "$scratch/sample" 1
-bench_sample=${bench_names[0]}
-bench_command "$image" "$scratch/sample" "$bench_sample"
-bench_entry_loop .zip
-mapfile -t archiver <<<"$bench_archiver"
-folders=
-for ((i = 0; i < files; i++)); do
-	mkdir "$scratch/$i"
-	cp "$scratch/sample/$bench_sample" "$scratch/$i/"
-	folders="$folders $i"
-done
-cd "$scratch"
+bench_one_file_folders "$image" "$files"
 echo "the add-on's command, which $bench_shell_path $bench_shell_options runs:"
 printf '%s\n' "$bench_shell" | sed 's/^/  | /'
 echo "the bare archiver: ${archiver[*]}"
