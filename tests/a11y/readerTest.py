@@ -238,6 +238,19 @@ def scratch(case):
     return folder
 
 
+def start_image(case, home, image=IMAGE, stderr=subprocess.PIPE):
+    """The image started by itself, as from a file manager's double click, on the session's X
+    server with home for its HOME; ended with the case."""
+    env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
+    process = subprocess.Popen([image], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=stderr)
+    case.addCleanup(process.wait)
+    case.addCleanup(process.kill)
+    if process.stderr is not None:
+        case.addCleanup(process.stderr.close)
+    return process
+
+
 # The session and X server that the reader of this process sees; AT-SPI's client finds its bus
 # once for the whole process, so it is set up before the first look and kept.
 SHARED = {}
@@ -373,6 +386,14 @@ class Reader:
     def text(accessible):
         return accessible.queryText().getText(0, -1)
 
+    def install_prompt(self, pump=None):
+        """The install prompt of the image started by itself, once the reader sees it."""
+        def prompt():
+            application = self.application(PRODUCT)
+            return application is not None and self.window(application, "alert")
+
+        return eventually(prompt, "the install prompt", pump=pump or self.pump)
+
     def states(self, accessible):
         return {self.pyatspi.stateToString(s) for s in accessible.getState().getStates()}
 
@@ -491,18 +512,8 @@ class ReaderAnswersTheInstallPrompt(unittest.TestCase):
         reader = Reader()
         self.addCleanup(reader.close)
         home = scratch(self)
-        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
-        image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.addCleanup(image.wait)
-        self.addCleanup(image.kill)
-        self.addCleanup(image.stderr.close)
-
-        def prompt():
-            application = reader.application(PRODUCT)
-            return application is not None and reader.window(application, "alert")
-
-        alert = eventually(prompt, "the install prompt", pump=reader.pump)
+        image = start_image(self, home)
+        alert = reader.install_prompt()
         self.assertEqual(alert.name, PRODUCT)
         self.assertIn("Please move the " + PRODUCT, alert.description)
         buttons = {b.name: b for b in Reader.walk(alert) if b.getRoleName() == "push button"}
@@ -547,11 +558,7 @@ class ReaderHearsTheFirstWindow(unittest.TestCase):
                 eventually(lambda: run.starts() == 1, "the entry", pump=pump)
                 role, name = "frame", PRODUCT + " Status"
             else:
-                env = dict(SHARED["session"].env, HOME=scratch(self), DISPLAY=SHARED["x"].name)
-                image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
-                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                self.addCleanup(image.wait)
-                self.addCleanup(image.kill)
+                image = start_image(self, scratch(self), stderr=subprocess.DEVNULL)
                 role, name = "alert", PRODUCT
             try:
                 eventually(lambda: heard(role, name), "the first window's activation",
@@ -563,11 +570,7 @@ class ReaderHearsTheFirstWindow(unittest.TestCase):
                 self.assertEqual(run.wait(pump), 0, run.said())
                 run.end()
             else:
-                def prompt():
-                    application = reader.application(PRODUCT)
-                    return application is not None and reader.window(application, "alert")
-
-                alert = eventually(prompt, "the install prompt", pump=pump)
+                alert = reader.install_prompt(pump)
                 first = [b for b in Reader.walk(alert) if b.name == "Don't Touch Me !"][0]
                 self.assertTrue(first.queryAction().doAction(0))
                 eventually(lambda: image.poll() is not None, "the image's end", pump=pump)
@@ -615,19 +618,9 @@ class KeyboardAnswersTheInstallPrompt(unittest.TestCase):
         keyboard = Keyboard(SHARED["x"].name)
         self.addCleanup(keyboard.close)
         home = scratch(self)
-        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
-        image = subprocess.Popen([IMAGE], env=env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.addCleanup(image.wait)
-        self.addCleanup(image.kill)
-        self.addCleanup(image.stderr.close)
+        image = start_image(self, home)
         pump = reader.pump
-
-        def prompt():
-            application = reader.application(PRODUCT)
-            return application is not None and reader.window(application, "alert")
-
-        alert = eventually(prompt, "the install prompt", pump=pump)
+        alert = reader.install_prompt(pump)
         buttons = {b.name: b for b in Reader.walk(alert) if b.getRoleName() == "push button"}
         first, default = buttons["Don't Touch Me !"], buttons["Install Myself !"]
         eventually(lambda: "focused" in reader.states(default), "the default button's focus",
@@ -669,19 +662,9 @@ class ReaderHearsTheKeys(unittest.TestCase):
         # A copy, which "Install Myself !" would move instead of the build's image.
         image_copy = os.path.join(home, PRODUCT)
         shutil.copy2(IMAGE, image_copy)
-        env = dict(SHARED["session"].env, HOME=home, DISPLAY=SHARED["x"].name)
-        image = subprocess.Popen([image_copy], env=env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        self.addCleanup(image.wait)
-        self.addCleanup(image.kill)
-        self.addCleanup(image.stderr.close)
+        image = start_image(self, home, image_copy)
         pump = reader.pump
-
-        def prompt():
-            application = reader.application(PRODUCT)
-            return application is not None and reader.window(application, "alert")
-
-        alert = eventually(prompt, "the install prompt", pump=pump)
+        alert = reader.install_prompt(pump)
         default = [b for b in Reader.walk(alert) if b.name == "Install Myself !"][0]
         eventually(lambda: "focused" in reader.states(default), "the default button's focus",
                    pump=pump)
