@@ -12,7 +12,8 @@
 # readers read the windows through ATK and its AT-SPI bridge (libdbus asks the session whether one
 # may); their test reads them with pyatspi on a session bus of its own and names a bus on a root
 # window with xprop. The packages and their checks: dpkg-dev (dpkg-shlibdeps), lintian, patchelf,
-# rpm (rpmbuild, rpm2cpio), rpmlint, and cpio and xz for the RPM and the source release. The
+# rpm (rpmbuild, rpm2cpio), rpmlint, and cpio and xz for the RPM and the source release;
+# diffoscope (its small build) names what differs where two builds of the release differ. The
 # archivers' commands are tried under every shell that Debian offers as /bin/sh.
 be_needs=(
 	"cmake cmake"
@@ -53,6 +54,7 @@ be_needs=(
 	"rpmlint rpmlint"
 	"cpio cpio"
 	"xz-utils xz"
+	"diffoscope-minimal diffoscope"
 	"busybox busybox"
 	"mksh mksh"
 	"posh posh"
