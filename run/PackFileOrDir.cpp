@@ -162,10 +162,10 @@ static void passOnErrors(int fd, int errors, char *lastLine, size_t capacity)
 	char line[REASON_CAPACITY];
 	size_t length = 0;
 	lastLine[0] = '\0';
-	if (lseek(fd, 0, SEEK_SET) != 0)
-		return;
+	off_t offset = 0;
 	ssize_t got;
-	while ((got = read(fd, chunk, sizeof chunk)) > 0) {
+	while ((got = pread(fd, chunk, sizeof chunk, offset)) > 0) {
+		offset += got;
 		for (ssize_t written = 0; errors >= 0 && written < got;) {
 			ssize_t now = write(errors, chunk + written, (size_t)(got - written));
 			if (now <= 0)

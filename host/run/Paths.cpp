@@ -71,7 +71,7 @@ std::string Place::path() const
 	return folder == "/" ? "/" + leaf : folder + "/" + leaf;
 }
 
-bool placeOf(const std::string &given, Place *place, std::string *why)
+bool placeOf(const std::string &given, Place *place, std::string *why, FolderMemo *memo)
 {
 	std::string path = absolute(given);
 	// A trailing slash asks for a folder: a link to one is read as the folder it leads to.
@@ -101,6 +101,10 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 		return true;
 	}
 
+	if (memo != nullptr && !memo->resolved.empty() && memo->given == folder) {
+		*place = Place{memo->resolved, leaf};
+		return true;
+	}
 	std::string resolved;
 	if (!realPath(folder, &resolved)) {
 		*why = whyNoFolder(folder, errno);
@@ -111,6 +115,8 @@ bool placeOf(const std::string &given, Place *place, std::string *why)
 		*why = folder + " is not a folder";
 		return false;
 	}
+	if (memo != nullptr)
+		*memo = FolderMemo{folder, resolved};
 	*place = Place{resolved, leaf};
 	return true;
 }

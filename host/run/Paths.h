@@ -28,7 +28,13 @@ struct Place {
 // Resolves path (relative to the working folder unless absolute). "LINK/.." is the folder that
 // holds the link's target, and "LINK/" that target itself, as the kernel reads them. On failure,
 // why names the folder that is missing or not a folder.
-bool placeOf(const std::string &path, Place *place, std::string *why);
+// A selection's entries mostly share their folders: memo, kept by the caller for one walk over
+// a selection, holds the last folder resolved and what it resolved to.
+struct FolderMemo {
+	std::string given;
+	std::string resolved;
+};
+bool placeOf(const std::string &path, Place *place, std::string *why, FolderMemo *memo = nullptr);
 
 // The host's own executable, with every link resolved.
 std::string ownPath();

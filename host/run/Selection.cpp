@@ -68,12 +68,13 @@ Selection launchesOfFiles(const std::vector<std::string> &paths)
 	std::vector<Launch> &launches = selection.launches;
 	// Each folder's launch by the folder's path, so that many folders group in linear time.
 	std::unordered_map<std::string, size_t> launchOf;
+	FolderMemo memo;
 	for (const std::string &given : paths) {
 		if (given.empty())
 			usageError("a path after --files is empty");
 		Place place;
 		std::string why;
-		if (!placeOf(given, &place, &why)) {
+		if (!placeOf(given, &place, &why, &memo)) {
 			selection.skip(given, why);
 			continue;
 		}
@@ -106,6 +107,7 @@ Selection launchOfFolder(const std::string &folderArg, const std::vector<std::st
 	Launch launch{folderPlace.path(), {}};
 	struct stat info;
 	const bool folderThere = ::stat(launch.folder.c_str(), &info) == 0;
+	FolderMemo memo;
 	for (const std::string &entry : entries) {
 		if (entry.empty())
 			usageError("an entry is empty");
@@ -114,7 +116,7 @@ Selection launchOfFolder(const std::string &folderArg, const std::vector<std::st
 			    launch.folder.c_str());
 		const std::string path = entry[0] == '/' ? entry : launch.folder + "/" + entry;
 		Place place;
-		if (!placeOf(path, &place, &why) || !opens(place.path(), &why))
+		if (!placeOf(path, &place, &why, &memo) || !opens(place.path(), &why))
 			selection.skip(entry, why);
 		else
 			launch.entries.push_back(place.path());

@@ -51,6 +51,7 @@ struct Handlers {
 	std::mutex lock;
 	int users = 0;
 	struct sigaction prior[kKeyCount];
+	bool known[kKeyCount] = {}; // prior holds what the last call found
 	bool installed[kKeyCount] = {};
 };
 
@@ -100,9 +101,46 @@ void on_key(int signal, siginfo_t *info, void *context)
 	errno = saved;
 }
 
+// Signal by signal: the C library fills in only as much of a set as the kernel has signals.
+bool same_signals(const sigset_t &a, const sigset_t &b)
+{
+	for (int number = 1; number < NSIG; number++)
+		if (sigismember(&a, number) != sigismember(&b, number))
+			return false;
+	return true;
+}
+
+bool same_action(const struct sigaction &a, const struct sigaction &b)
+{
+	return a.sa_flags == b.sa_flags &&
+	       ((a.sa_flags & SA_SIGINFO) != 0 ? a.sa_sigaction == b.sa_sigaction
+	                                       : a.sa_handler == b.sa_handler) &&
+	       same_signals(a.sa_mask, b.sa_mask);
+}
+
+// on_key in the place of the caller's action prior, which it runs first.
+struct sigaction key_action(int index, const struct sigaction &prior)
+{
+	const bool takesInfo = (prior.sa_flags & SA_SIGINFO) != 0;
+	gPriorTakesInfo[index].store(takesInfo);
+	gPriorHandler[index].store(!is_function(prior) ? NULL
+	                           : takesInfo         ? reinterpret_cast<void *>(prior.sa_sigaction)
+	                                               : reinterpret_cast<void *>(prior.sa_handler));
+	struct sigaction ours = {};
+	ours.sa_sigaction = on_key;
+	ours.sa_flags = SA_SIGINFO;
+	// A key at its default action would have ended the caller, never interrupted a call.
+	if (!is_function(prior) || (prior.sa_flags & SA_RESTART) != 0)
+		ours.sa_flags |= SA_RESTART;
+	ours.sa_mask = prior.sa_mask;
+	return ours;
+}
+
 // While any call waits, the keys go through on_key; an ignored key is left ignored. The first
 // call in keeps the caller's actions, and the last one out puts them back. Gives the keys that
-// now have a handler, which the command's process must put back to their default.
+// now have a handler, which the command's process must put back to their default. A caller
+// keeps its actions from one command to the next, so ours is set in the same step as the
+// caller's is read, made for the action the last call found; only a changed one is set again.
 sigset_t install_key_handlers()
 {
 	Handlers &h = handlers();
@@ -110,20 +148,29 @@ sigset_t install_key_handlers()
 	if (h.users++ == 0) {
 		for (int i = 0; i < kKeyCount; i++) {
 			h.installed[i] = false;
-			if (sigaction(kKeys[i], NULL, &h.prior[i]) != 0 || h.prior[i].sa_handler == SIG_IGN)
+			struct sigaction now;
+			if (h.known[i] && h.prior[i].sa_handler != SIG_IGN) {
+				struct sigaction guessed = key_action(i, h.prior[i]);
+				if (sigaction(kKeys[i], &guessed, &now) != 0) {
+					h.known[i] = false;
+					continue;
+				}
+				if (same_action(now, h.prior[i])) {
+					h.installed[i] = true;
+					continue;
+				}
+				// Changed since the last call: what the caller set now stands.
+				if (now.sa_handler == SIG_IGN && (now.sa_flags & SA_SIGINFO) == 0)
+					sigaction(kKeys[i], &now, NULL);
+			} else if (sigaction(kKeys[i], NULL, &now) != 0) {
+				h.known[i] = false;
 				continue;
-			const bool takesInfo = (h.prior[i].sa_flags & SA_SIGINFO) != 0;
-			gPriorTakesInfo[i].store(takesInfo);
-			gPriorHandler[i].store(!is_function(h.prior[i]) ? NULL
-			                       : takesInfo ? reinterpret_cast<void *>(h.prior[i].sa_sigaction)
-			                                   : reinterpret_cast<void *>(h.prior[i].sa_handler));
-			struct sigaction ours = {};
-			ours.sa_sigaction = on_key;
-			ours.sa_flags = SA_SIGINFO;
-			// A key at its default action would have ended the caller, never interrupted a call.
-			if (!is_function(h.prior[i]) || (h.prior[i].sa_flags & SA_RESTART) != 0)
-				ours.sa_flags |= SA_RESTART;
-			ours.sa_mask = h.prior[i].sa_mask;
+			}
+			h.prior[i] = now;
+			h.known[i] = true;
+			if ((now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN)
+				continue;
+			struct sigaction ours = key_action(i, now);
 			h.installed[i] = sigaction(kKeys[i], &ours, NULL) == 0;
 		}
 	}
@@ -159,11 +206,10 @@ struct CaughtSignals {
 	sigset_t caught;
 };
 
-sigset_t caught_signals()
+sigset_t caught_signals(pid_t self)
 {
 	static CaughtSignals *instance = new CaughtSignals;
 	std::lock_guard<std::mutex> guard(instance->lock);
-	const pid_t self = getpid();
 	if (instance->reader != self) {
 		sigemptyset(&instance->caught);
 		for (int number = 1; number < NSIG; number++) {
@@ -176,33 +222,70 @@ sigset_t caught_signals()
 	return instance->caught;
 }
 
-// A wake pipe of this call's own, known to the key handler while the call waits.
+// A wake pipe of the calling thread's own, known to the key handler while a call of the thread
+// waits. Made at the thread's first call and kept until the thread ends: a pipe made and closed
+// for every command cost more than the rest of the call's own set-up.
 struct WakeSlot {
 	int ends[2] = {-1, -1};
 	int slot = -1;
-	WakeSlot()
+	pid_t owner = 0; // the process that made the pipe: a forked one makes its own
+	WakeSlot() = default;
+	~WakeSlot()
 	{
-		if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
-			return;
-		for (int i = 0; i < kSlots && slot < 0; i++) {
+		leave();
+		release();
+	}
+	void release()
+	{
+		for (int &end : ends) {
+			if (end >= 0)
+				close(end);
+			end = -1;
+		}
+	}
+	WakeSlot(const WakeSlot &) = delete;
+	WakeSlot &operator=(const WakeSlot &) = delete;
+	// Known to the handler from now until leave(). A byte left by a key that came between calls
+	// only wakes the wait once, to find nothing new to pass on.
+	void enter(pid_t self)
+	{
+		if (owner != self) {
+			// Inherited through fork, the pipe would be shared with the parent's waits.
+			release();
+			slot = -1;
+			owner = self;
+		}
+		if (ends[0] < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+			ends[0] = ends[1] = -1;
+		for (int i = 0; i < kSlots && slot < 0 && ends[1] >= 0; i++) {
 			int expected = 0;
 			if (gWakeEnds[i].compare_exchange_strong(expected, ends[1] + 1))
 				slot = i;
 		}
 	}
-	~WakeSlot()
+	void leave()
 	{
 		if (slot >= 0)
 			gWakeEnds[slot].store(0);
-		for (int end : ends)
-			if (end >= 0)
-				close(end);
+		slot = -1;
 	}
 	void drain()
 	{
 		char bytes[64];
 		while (ends[0] >= 0 && read(ends[0], bytes, sizeof bytes) > 0) {
 		}
+	}
+};
+
+// The calling thread's wake pipe, entered for as long as one call waits.
+struct WakeEntry {
+	WakeSlot &wake;
+	explicit WakeEntry(pid_t self) : wake(thread_wake()) { wake.enter(self); }
+	~WakeEntry() { wake.leave(); }
+	static WakeSlot &thread_wake()
+	{
+		thread_local WakeSlot own;
+		return own;
 	}
 };
 
@@ -222,10 +305,10 @@ struct Outputs {
 	bool unread[3] = {};
 	Outputs()
 	{
-		for (int fd = 1; fd <= 2; fd++) {
-			struct pollfd output = {fd, 0, 0};
-			unread[fd] = poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0;
-		}
+		struct pollfd outputs[2] = {{1, 0, 0}, {2, 0, 0}};
+		if (poll(outputs, 2, 0) > 0)
+			for (int fd = 1; fd <= 2; fd++)
+				unread[fd] = (outputs[fd - 1].revents & POLLERR) != 0;
 		if (unread[1] || unread[2])
 			nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
 	}
@@ -250,9 +333,10 @@ struct Outputs {
 // holds open is none of its business, and a descriptor that it kept would keep a pipe of the
 // caller's open.
 [[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask, const sigset_t &caught,
-                            const Outputs &outputs)
+                            const Outputs &outputs, volatile bool *grouped)
 {
-	setpgid(0, 0);
+	if (setpgid(0, 0) == 0)
+		*grouped = true;
 	for (int fd = 1; fd <= 2; fd++)
 		if (outputs.unread[fd] && outputs.nowhere >= 0)
 			dup2(outputs.nowhere, fd);
@@ -276,12 +360,12 @@ struct Outputs {
 // The command's process, or -1 with errno set; every signal is blocked in the calling thread.
 // The caller's errno is the child's to write until it execs, so it is given back afterwards.
 pid_t start_shell(const char *const argv[], const sigset_t &mask, const sigset_t &caught,
-                  const Outputs &outputs)
+                  const Outputs &outputs, volatile bool *grouped)
 {
 	const int saved = errno;
 	const pid_t child = vfork();
 	if (child == 0)
-		run_shell(argv, mask, caught, outputs);
+		run_shell(argv, mask, caught, outputs, grouped);
 	if (child < 0)
 		return -1;
 	errno = saved;
@@ -355,8 +439,10 @@ extern "C" int system(const char *command)
 	if (be_standin::stop_signal() != 0)
 		return be_standin::stop_signal();
 
-	WakeSlot wake;
-	sigset_t caught = caught_signals();
+	const pid_t self = getpid();
+	WakeEntry entry(self);
+	WakeSlot &wake = entry.wake;
+	sigset_t caught = caught_signals(self);
 	const sigset_t keys = install_key_handlers();
 	for (int i = 0; i < kKeyCount; i++)
 		if (sigismember(&keys, kKeys[i]) == 1)
@@ -368,29 +454,32 @@ extern "C" int system(const char *command)
 	// A handler of the caller's could reap the command before the wait does, so SIGCHLD waits
 	// blocked while one is set. Without one the block would only hold the signal back for the
 	// process, whose other threads would be woken for it on every command, to drop it.
-	sigset_t childEnds, callerMask;
-	sigemptyset(&childEnds);
 	struct sigaction onChildEnd;
-	if (sigaction(SIGCHLD, NULL, &onChildEnd) != 0 || is_function(onChildEnd))
-		sigaddset(&childEnds, SIGCHLD);
-	pthread_sigmask(SIG_BLOCK, &childEnds, &callerMask);
+	const bool holdChildEnds =
+	    sigaction(SIGCHLD, NULL, &onChildEnd) != 0 || is_function(onChildEnd);
+	sigset_t every, callerMask;
+	sigfillset(&every);
+	pthread_sigmask(SIG_BLOCK, &every, &callerMask);
+	sigset_t waitMask = callerMask;
+	if (holdChildEnds)
+		sigaddset(&waitMask, SIGCHLD);
 
 	int status = -1;
 	int failure = 0;
 	bool stopped = false;
-	sigset_t every, waitMask;
-	sigfillset(&every);
-	pthread_sigmask(SIG_BLOCK, &every, &waitMask);
 	const char *argv[] = {"sh", "-c", "--", command, NULL};
 	const Outputs outputs;
-	const pid_t child = start_shell(argv, callerMask, caught, outputs);
+	volatile bool grouped = false;
+	const pid_t child = start_shell(argv, callerMask, caught, outputs, &grouped);
 	if (child < 0)
 		failure = errno;
 	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);
 	if (child >= 0) {
-		// The group exists once the shell runs; set here too for a C library whose vfork is a
-		// fork (a sanitizer's), so that it exists before any signal is sent to it.
-		setpgid(child, child);
+		// The group exists once the shell runs. A C library whose vfork is a fork (a
+		// sanitizer's) may run this first, and the child's word does not reach here: the group
+		// is then made here too, before any signal is sent to it.
+		if (!grouped)
+			setpgid(child, child);
 		status = wait_for_command(child, wake, forwarded, &stopped);
 		if (status == -1)
 			failure = errno;
@@ -398,7 +487,8 @@ extern "C" int system(const char *command)
 
 	struct sigaction prior[kKeyCount];
 	remove_key_handlers(prior);
-	pthread_sigmask(SIG_SETMASK, &callerMask, NULL);
+	if (holdChildEnds)
+		pthread_sigmask(SIG_SETMASK, &callerMask, NULL);
 
 	// A key that would have ended the caller ends it now, and so does a command that such a key
 	// ended by another way; a handler of the caller's own has already run for a key it heard.

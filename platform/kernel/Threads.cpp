@@ -135,6 +135,9 @@ extern "C" status_t wait_for_thread(thread_id thread, status_t *exitValue)
 
 extern "C" thread_id find_thread(const char *name)
 {
+	// The calling thread's own id is its own to read: every lock of a window asks for it.
+	if (name == NULL && tCurrentId != 0)
+		return tCurrentId;
 	ThreadTable &t = table();
 	std::lock_guard<std::mutex> guard(t.lock);
 	if (name == NULL) {

@@ -58,16 +58,16 @@ status_t BFile::_Open(status_t resolved, const char *path, uint32 openMode)
 	if (status != B_OK)
 		return status;
 	struct stat st;
-	if (fstat(fFd, &st) != 0) {
+	st.st_mode = fMode;
+	if (fMode == 0 && fstat(fFd, &st) != 0) {
 		status = be_storage::status_from_errno(errno);
 	} else if (S_ISDIR(st.st_mode)) {
 		status = B_IS_A_DIRECTORY;
 	} else if (!S_ISREG(st.st_mode)) {
 		status = B_BAD_VALUE;
 	} else {
-		int flags = fcntl(fFd, F_GETFL);
-		if (flags >= 0)
-			fcntl(fFd, F_SETFL, flags & ~O_NONBLOCK);
+		// F_SETFL changes only the status flags, of which the open asked for no other.
+		fcntl(fFd, F_SETFL, open_flags(openMode) & ~O_NONBLOCK);
 	}
 	if (status != B_OK) {
 		Unset();

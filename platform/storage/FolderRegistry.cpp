@@ -27,8 +27,16 @@ const int kMostHeld = 256;
 
 struct Known {
 	std::string path;
+	bool kernelPath = false; // path is where the kernel said the opened folder lies
 	int fd = -1;
 };
+
+// Records path for the folder; the kernel's word on it stays only while the path is the same.
+void note_path(Known &known, const std::string &path, bool kernelPath)
+{
+	known.kernelPath = kernelPath || (known.kernelPath && known.path == path);
+	known.path = path;
+}
 
 struct Registry {
 	std::mutex lock;
@@ -45,11 +53,20 @@ Registry &registry()
 
 } // namespace
 
-void be_storage::remember_folder(dev_t device, ino_t inode, const std::string &path)
+void be_storage::remember_folder(dev_t device, ino_t inode, const std::string &path,
+                                 bool kernelPath)
 {
 	Registry &r = registry();
 	std::lock_guard<std::mutex> guard(r.lock);
-	r.folders[std::make_pair(device, inode)].path = path;
+	note_path(r.folders[std::make_pair(device, inode)], path, kernelPath);
+}
+
+bool be_storage::is_kernel_path(dev_t device, ino_t inode, const std::string &path)
+{
+	Registry &r = registry();
+	std::lock_guard<std::mutex> guard(r.lock);
+	auto found = r.folders.find(std::make_pair(device, inode));
+	return found != r.folders.end() && found->second.kernelPath && found->second.path == path;
 }
 
 status_t be_storage::remember_folder_at(const std::string &path, dev_t *device, ino_t *inode)
@@ -83,7 +100,7 @@ status_t be_storage::hold_folder_at(const std::string &path, dev_t *device, ino_
 		Registry &r = registry();
 		std::lock_guard<std::mutex> guard(r.lock);
 		Known &known = r.folders[std::make_pair(st.st_dev, st.st_ino)];
-		known.path = path;
+		note_path(known, path, false);
 		if (known.fd < 0 && r.held < kMostHeld) {
 			known.fd = fd;
 			r.held++;
@@ -132,7 +149,7 @@ status_t be_storage::folder_path(dev_t device, ino_t inode, std::string *path)
 		return B_ENTRY_NOT_FOUND;
 	{
 		std::lock_guard<std::mutex> guard(r.lock);
-		r.folders[std::make_pair(device, inode)].path = now;
+		note_path(r.folders[std::make_pair(device, inode)], now, true);
 	}
 	*path = now;
 	return B_OK;

@@ -19,8 +19,13 @@ struct entry_ref;
 namespace be_storage
 {
 
-// Records that the folder (device, inode) is reachable at path (absolute, resolved).
-void remember_folder(dev_t device, ino_t inode, const std::string &path);
+// Records that the folder (device, inode) is reachable at path (absolute, resolved); kernelPath
+// when the kernel gave that path for the opened folder (opened_path), so no link is on the way.
+void remember_folder(dev_t device, ino_t inode, const std::string &path, bool kernelPath = false);
+
+// Whether path is what the kernel last gave as the place of the folder (device, inode): opening
+// the folder there again needs no asking where it lies.
+bool is_kernel_path(dev_t device, ino_t inode, const std::string &path);
 
 // Looks path up (following links), records it and gives its device and inode; a path that
 // leads to anything but a folder gives B_NOT_A_DIRECTORY.

@@ -14,7 +14,7 @@
 
 #include <string>
 
-BNode::BNode() : fStatus(B_NO_INIT), fFd(-1), fPath(NULL) {}
+BNode::BNode() : fStatus(B_NO_INIT), fFd(-1), fPath(NULL), fMode(0) {}
 
 BNode::BNode(const BNode &node) : BNode()
 {
@@ -53,12 +53,17 @@ status_t BNode::_SetToPath(const char *path, int openFlags)
 
 	// A folder has one entry, wherever the path that led to it went through links: keep the
 	// path at which the kernel opened it, so the folder's entry and refs name the folder itself.
+	// A folder opened again where the kernel last said it lies needs no asking (one of each
+	// entry's lookups in a run).
 	struct stat st;
-	if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+	if (fstat(fd, &st) == 0)
+		fMode = st.st_mode;
+	if (S_ISDIR(fMode) && !be_storage::is_kernel_path(st.st_dev, st.st_ino, absolute)) {
 		std::string opened;
-		if (be_storage::opened_path(fd, &opened) && opened != absolute)
+		const bool asked = be_storage::opened_path(fd, &opened);
+		if (asked && opened != absolute)
 			be_storage::replace_text(&fPath, opened.c_str());
-		be_storage::remember_folder(st.st_dev, st.st_ino, fPath);
+		be_storage::remember_folder(st.st_dev, st.st_ino, fPath, asked && opened == fPath);
 	}
 	return B_OK;
 }
@@ -80,6 +85,7 @@ void BNode::Unset()
 	fFd = -1;
 	free(fPath);
 	fPath = NULL;
+	fMode = 0;
 	fStatus = B_NO_INIT;
 }
 
@@ -101,9 +107,11 @@ BNode &BNode::operator=(const BNode &node)
 		close(fd);
 		fd = -1;
 	}
+	const uint32 mode = fd >= 0 ? node.fMode : 0;
 	Unset();
 	fFd = fd;
 	fPath = copy;
+	fMode = mode;
 	fStatus = status;
 	return *this;
 }

@@ -9,8 +9,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <vector>
-
 namespace
 {
 
@@ -40,29 +38,31 @@ status_t be_storage::absolute_path(const char *path, std::string *result)
 	}
 	text += path;
 
-	std::vector<std::string> parts;
-	size_t start = 0;
-	while (start <= text.size()) {
-		size_t end = text.find('/', start);
-		if (end == std::string::npos)
-			end = text.size();
-		std::string part = text.substr(start, end - start);
-		start = end + 1;
-		if (part.empty() || part == ".")
-			continue;
-		if (part == "..") {
-			if (!parts.empty())
-				parts.pop_back();
-			continue;
-		}
-		if (part.size() > NAME_MAX)
-			return B_NAME_TOO_LONG;
-		parts.push_back(part);
-	}
-
+	// One pass over the parts, each appended to the result or, for "..", taking the last one
+	// off again: paths are made this way for every entry of a run.
 	std::string resolved;
-	for (const std::string &part : parts)
-		resolved += "/" + part;
+	resolved.reserve(text.size());
+	const char *part = text.c_str();
+	for (;;) {
+		while (*part == '/')
+			part++;
+		if (*part == '\0')
+			break;
+		const char *end = part;
+		while (*end != '\0' && *end != '/')
+			end++;
+		const size_t length = static_cast<size_t>(end - part);
+		if (length == 2 && part[0] == '.' && part[1] == '.') {
+			const size_t slash = resolved.rfind('/');
+			resolved.resize(slash == std::string::npos ? 0 : slash);
+		} else if (!(length == 1 && part[0] == '.')) {
+			if (length > NAME_MAX)
+				return B_NAME_TOO_LONG;
+			resolved += '/';
+			resolved.append(part, length);
+		}
+		part = end;
+	}
 	if (resolved.empty())
 		resolved = "/";
 	*result = resolved;

@@ -25,7 +25,8 @@ protected:
 
 	status_t fStatus;
 	int fFd;
-	char *fPath; // the path the node was opened from, for the kits that need it
+	char *fPath;  // the path the node was opened from, for the kits that need it
+	uint32 fMode; // the node's type and permissions when it was opened; 0 when not known
 };
 
 #endif
