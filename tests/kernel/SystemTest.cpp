@@ -370,7 +370,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "touch after"}),
     cases::CaseName());
 
-enum Disposition { kDefault, kIgnored, kHandled };
+enum Disposition { kDefault, kIgnored, kHandled, kNoEarlierCall };
 enum KeyComes { kToTheCaller, kFromTheCommand };
 
 struct KeyCase : cases::Named {
@@ -380,7 +380,19 @@ struct KeyCase : cases::Named {
 	const char *command; // writes its pid into "first"
 	bool callerDies;     // of the key, once the command was reaped
 	bool commandEnds;    // before its own end
+	// The caller's action for the key during an earlier command, changed since: system() must
+	// not go by what it found then.
+	Disposition earlier = kNoEarlierCall;
 };
+
+struct sigaction actionFor(Disposition disposition)
+{
+	struct sigaction action = {};
+	action.sa_handler = disposition == kDefault   ? SIG_DFL
+	                    : disposition == kIgnored ? SIG_IGN
+	                                              : countKey;
+	return action;
+}
 
 class Key : public System, public ::testing::WithParamInterface<KeyCase>
 {
@@ -394,10 +406,13 @@ TEST_P(Key, ReachesTheCommandAndThenTheCaller)
 	const pid_t caller = fork();
 	ASSERT_GE(caller, 0);
 	if (caller == 0) {
-		struct sigaction action = {};
-		action.sa_handler = c.disposition == kDefault   ? SIG_DFL
-		                    : c.disposition == kIgnored ? SIG_IGN
-		                                                : countKey;
+		if (c.earlier != kNoEarlierCall) {
+			const struct sigaction earlier = actionFor(c.earlier);
+			sigaction(c.key, &earlier, nullptr);
+			if (system("true") != 0)
+				_exit(5);
+		}
+		const struct sigaction action = actionFor(c.disposition);
 		sigaction(c.key, &action, nullptr);
 		const int status = system(c.command);
 		struct sigaction after;
@@ -449,7 +464,15 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"handledQuit", SIGQUIT, kHandled, kToTheCaller, kSleeper, false, true},
         KeyCase{"handledCommandEndedByTheKey", SIGINT, kHandled, kFromTheCommand, kKillsItsGroup,
                 false, true},
-        KeyCase{"ignoredInterrupt", SIGINT, kIgnored, kToTheCaller, kEndsByItself, false, false}),
+        KeyCase{"ignoredInterrupt", SIGINT, kIgnored, kToTheCaller, kEndsByItself, false, false},
+        KeyCase{"defaultSinceAHandledCall", SIGINT, kDefault, kToTheCaller, kSleeper, true, true,
+                kHandled},
+        KeyCase{"ignoredSinceAHandledCall", SIGINT, kIgnored, kToTheCaller, kEndsByItself, false,
+                false, kHandled},
+        KeyCase{"handledSinceADefaultCall", SIGQUIT, kHandled, kToTheCaller, kSleeper, false, true,
+                kDefault},
+        KeyCase{"handledSinceAnIgnoredCall", SIGINT, kHandled, kToTheCaller, kSleeper, false, true,
+                kIgnored}),
     cases::CaseName());
 
 } // namespace

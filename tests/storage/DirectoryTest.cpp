@@ -163,6 +163,26 @@ TEST_F(DirectoryTest, ContainsAnEntryNamedThroughALinkedFolder)
 	EXPECT_FALSE(dir.Contains(at("file").c_str()));
 }
 
+// Opening a folder again where the kernel last said it lies skips asking it; a link to the
+// folder, or a folder that took another's place, must still be asked about.
+TEST_F(DirectoryTest, AFolderIsItsOwnPathHoweverOftenAndWhicheverWayItIsOpened)
+{
+	populate();
+	for (const char *name : {"folder", "folderLink", "folder", "folderLink"}) {
+		BDirectory dir(at(name).c_str());
+		ASSERT_EQ(dir.InitCheck(), B_OK) << name;
+		EXPECT_STREQ(dir._Path(), at("folder").c_str()) << "opened at " << name;
+	}
+	// Another folder at the same path, and the first one reached through a link to its new place.
+	ASSERT_EQ(rename(at("folder").c_str(), at("moved").c_str()), 0);
+	ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
+	ASSERT_EQ(symlink(at("moved").c_str(), at("toMoved").c_str()), 0);
+	BDirectory fresh(at("folder").c_str());
+	EXPECT_STREQ(fresh._Path(), at("folder").c_str());
+	BDirectory moved(at("toMoved").c_str());
+	EXPECT_STREQ(moved._Path(), at("moved").c_str());
+}
+
 TEST_F(DirectoryTest, AFolderThatFailedToOpenContainsNothing)
 {
 	populate();
