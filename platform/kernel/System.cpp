@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -227,6 +228,7 @@ sigset_t caught_signals(pid_t self)
 // for every command cost more than the rest of the call's own set-up.
 struct WakeSlot {
 	int ends[2] = {-1, -1};
+	ino_t pipe = 0; // the pipe's inode, which both ends must still name
 	int slot = -1;
 	pid_t owner = 0; // the process that made the pipe: a forked one makes its own
 	WakeSlot() = default;
@@ -235,10 +237,12 @@ struct WakeSlot {
 		leave();
 		release();
 	}
+	// Closes the ends where they still are the pipe, and forgets them.
 	void release()
 	{
+		const bool made = ends[0] >= 0 && still_made();
 		for (int &end : ends) {
-			if (end >= 0)
+			if (made)
 				close(end);
 			end = -1;
 		}
@@ -255,13 +259,41 @@ struct WakeSlot {
 			slot = -1;
 			owner = self;
 		}
-		if (ends[0] < 0 && pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+		// Closed by the caller meanwhile, the numbers may now be another file's: left alone.
+		if (ends[0] >= 0 && !still_made())
 			ends[0] = ends[1] = -1;
-		for (int i = 0; i < kSlots && slot < 0 && ends[1] >= 0; i++) {
+		if (ends[0] < 0 && !make())
+			return;
+		for (int i = 0; i < kSlots && slot < 0; i++) {
 			int expected = 0;
 			if (gWakeEnds[i].compare_exchange_strong(expected, ends[1] + 1))
 				slot = i;
 		}
+	}
+	bool make()
+	{
+		struct stat made;
+		if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) {
+			ends[0] = ends[1] = -1;
+			return false;
+		}
+		if (fstat(ends[0], &made) != 0) {
+			close(ends[0]);
+			close(ends[1]);
+			ends[0] = ends[1] = -1;
+			return false;
+		}
+		pipe = made.st_ino;
+		return true;
+	}
+	bool still_made() const
+	{
+		for (int end : ends) {
+			struct stat now;
+			if (fstat(end, &now) != 0 || !S_ISFIFO(now.st_mode) || now.st_ino != pipe)
+				return false;
+		}
+		return true;
 	}
 	void leave()
 	{

@@ -9,9 +9,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <fstream>
 #include <pthread.h>
+#include <set>
 #include <signal.h>
 #include <sstream>
 #include <stdlib.h>
@@ -305,6 +308,44 @@ TEST_F(System, TheCommandStartsInItsOwnGroupWithTheCallersMaskAndIgnoredSignals)
 }
 
 // Calls from several threads at once each wait for their own command and get its status.
+// The process's open descriptors, without the one that lists them.
+std::set<int> openDescriptors()
+{
+	std::set<int> open;
+	DIR *listing = opendir("/proc/self/fd");
+	if (listing == nullptr)
+		return open;
+	while (const struct dirent *entry = readdir(listing))
+		if (entry->d_name[0] != '.' && atoi(entry->d_name) != dirfd(listing))
+			open.insert(atoi(entry->d_name));
+	closedir(listing);
+	return open;
+}
+
+// A caller may close every descriptor between commands, and its next files may take the numbers
+// of what a call kept open: the next call neither reads them nor writes into them.
+TEST_F(System, ACallerThatClosedEveryDescriptorKeepsItsNewFilesWhole)
+{
+	const std::set<int> before = openDescriptors();
+	ASSERT_EQ(system("true"), 0);
+	for (int fd : openDescriptors())
+		if (before.count(fd) == 0)
+			close(fd);
+	std::vector<int> files;
+	for (int i = 0; i < 4; i++) {
+		const std::string name = at("file" + std::to_string(i));
+		scratch::writeFile(name, "kept");
+		files.push_back(open(name.c_str(), O_RDWR | O_CLOEXEC));
+		ASSERT_GE(files.back(), 0);
+	}
+	ASSERT_EQ(system("true"), 0);
+	for (size_t i = 0; i < files.size(); i++) {
+		EXPECT_EQ(lseek(files[i], 0, SEEK_CUR), 0) << "a file was read or written: " << i;
+		close(files[i]);
+		EXPECT_EQ(scratch::readFile(at("file" + std::to_string(i))), "kept");
+	}
+}
+
 TEST_F(System, CallsFromManyThreadsAtOnceEachGetTheirOwnStatus)
 {
 	const int kThreads = 8;
