@@ -59,30 +59,23 @@ if(NOT PACKLET_PATCHELF)
 endif()
 set(PACKLET_RUNPATH_LENGTH 1024)
 
-# path, lengthened to PACKLET_RUNPATH_LENGTH with "/." (and a last "/"), which leave its last
-# folder the same.
+# path, lengthened to PACKLET_RUNPATH_LENGTH with slashes after its last folder: the loader drops
+# a folder's trailing slashes, so it names every library it finds there by its plain path and
+# looks in no other folder for it.
 function(packlet_padded_runpath path out)
   string(LENGTH "${path}" length)
   if(length GREATER PACKLET_RUNPATH_LENGTH)
     message(WARNING "The library path ${path} is longer than ${PACKLET_RUNPATH_LENGTH} characters: "
                     "the programs of this build will not be byte-identical to another's")
   endif()
-  math(EXPR last "${PACKLET_RUNPATH_LENGTH} - 1")
-  while(length LESS last)
-    string(APPEND path "/.")
-    math(EXPR length "${length} + 2")
-  endwhile()
-  if(length LESS PACKLET_RUNPATH_LENGTH)
+  while(length LESS PACKLET_RUNPATH_LENGTH)
     string(APPEND path "/")
-  endif()
+    math(EXPR length "${length} + 1")
+  endwhile()
   set(${out} "${path}" PARENT_SCOPE)
 endfunction()
 packlet_padded_runpath(/packlet-runpath PACKLET_RUNPATH_PLACEHOLDER)
-# The padding goes to a second entry, of a folder that is never there: the loader names every
-# library it finds by its plain path, and having found the padding's folder missing once, looks
-# there no more.
-packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib:${PROJECT_BINARY_DIR}/lib/no-such-folder
-  PACKLET_BUILD_RUNPATH)
+packlet_padded_runpath(${PROJECT_BINARY_DIR}/lib PACKLET_BUILD_RUNPATH)
 
 # Links target with the placeholder and gives it, once linked, the build's library path.
 function(packlet_build_runpath target)

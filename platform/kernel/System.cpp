@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -353,55 +354,132 @@ struct Outputs {
 	Outputs &operator=(const Outputs &) = delete;
 };
 
-// The child's side, started the vfork way: until it execs the shell it runs on the caller's memory
-// and stack, with the caller's thread suspended, so its cost is flat in the caller's size and
-// threads. It only makes system calls through the C library's thinnest wrappers, ends through the
-// system call itself (an exit wrapper may run a sanitizer's checks on the caller's memory), and
-// never returns. It takes its own group, the caller's mask, and the terminal's job-control stops
-// ignored, since a group out of the foreground that wrote or read there would stop for good.
-// Every signal comes blocked from the caller: the caller's handlers, which would take a stop sent
-// to the command for the caller's own and run on the caller's memory, give way to the default
-// actions before any can run. The command gets descriptors 0, 1 and 2 only: what else the caller
-// holds open is none of its business, and a descriptor that it kept would keep a pipe of the
-// caller's open.
-[[noreturn]] void run_shell(const char *const argv[], const sigset_t &mask, const sigset_t &caught,
-                            const Outputs &outputs, volatile bool *grouped)
+// How the command's process is started. Beside the caller (CLONE_VM without CLONE_VFORK): on the
+// caller's memory, on a stack of the call's own, while the caller goes on to its wait. The vfork
+// way suspends the caller until the shell has been loaded and wakes it then, in the moment the
+// shell starts on the same processor: measured, that wake-up cost each command a sixth of its
+// time. Beside the caller, the child may only make system calls that leave errno alone, which is
+// the caller's thread's; so it does where those calls can be made directly, and where a
+// sanitizer's C library, which turns vfork into a fork and watches every thread, is not in the
+// way. Elsewhere the vfork way stands.
+#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#define BE_START_BESIDE 1
+#endif
+
+// The child's stack while it starts the shell: it makes a handful of system calls and nothing
+// else.
+const size_t kChildStack = 16384;
+
+#if BE_START_BESIDE
+// A system call that writes no errno.
+long direct_call(long number, long a = 0, long b = 0, long c = 0, long d = 0)
 {
-	if (setpgid(0, 0) == 0)
-		*grouped = true;
+	long result;
+	register long r10 __asm__("r10") = d;
+	__asm__ volatile("syscall"
+	                 : "=a"(result)
+	                 : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10)
+	                 : "rcx", "r11", "memory");
+	return result;
+}
+#else
+long direct_call(long number, long a = 0, long b = 0, long c = 0, long d = 0)
+{
+	return syscall(number, a, b, c, d);
+}
+#endif
+
+// The kernel's own form of an action, as rt_sigaction takes it.
+struct KernelAction {
+	void (*handler)(int);
+	unsigned long flags;
+	void (*restorer)();
+	unsigned long mask;
+};
+
+// All that the child needs, worked out by the caller before the child exists, so that the child
+// calls nothing of the C library.
+struct ShellStart {
+	const char *const *argv;
+	char *const *envp;
+	unsigned long mask; // the caller's mask, in the kernel's form
+	int plain[NSIG];    // the signals that go back to their default action
+	int plainCount;
+	int nowhere;           // /dev/null, or -1
+	bool unread[3];        // which of the standard outputs nobody reads
+	volatile bool grouped; // the child made its group (seen by a caller that shares its memory)
+	ShellStart(const char *const argv[], const sigset_t &callerMask, const sigset_t &caught,
+	           const Outputs &outputs)
+	    : argv(argv), envp(environ), mask(0), plainCount(0), nowhere(outputs.nowhere),
+	      grouped(false)
+	{
+		for (int number = 1; number < NSIG; number++) {
+			if (sigismember(&caught, number) == 1)
+				plain[plainCount++] = number;
+			if (number <= 64 && sigismember(&callerMask, number) == 1)
+				mask |= 1UL << (number - 1);
+		}
+		for (int fd = 0; fd <= 2; fd++)
+			unread[fd] = outputs.unread[fd];
+	}
+};
+
+// The child's side: until it execs the shell it runs on the caller's memory, so its cost is flat
+// in the caller's size and threads. It ends through the system call itself (an exit wrapper may
+// run a sanitizer's checks on the caller's memory), and never returns. It takes its own group,
+// the caller's mask, and the terminal's job-control stops ignored, since a group out of the
+// foreground that wrote or read there would stop for good. Every signal comes blocked from the
+// caller: the caller's handlers, which would take a stop sent to the command for the caller's own
+// and run on the caller's memory, give way to the default actions before any can run. The
+// command gets descriptors 0, 1 and 2 only: what else the caller holds open is none of its
+// business, and a descriptor that it kept would keep a pipe of the caller's open.
+[[noreturn]] void run_shell(ShellStart &start)
+{
+	if (direct_call(SYS_setpgid, 0, 0) == 0)
+		start.grouped = true;
 	for (int fd = 1; fd <= 2; fd++)
-		if (outputs.unread[fd] && outputs.nowhere >= 0)
-			dup2(outputs.nowhere, fd);
-	close_range(3, ~0U, 0);
-	struct sigaction plain = {};
-	plain.sa_handler = SIG_DFL;
-	for (int number = 1; number < NSIG; number++)
-		if (sigismember(&caught, number) == 1)
-			sigaction(number, &plain, NULL);
-	struct sigaction ignored = {};
-	ignored.sa_handler = SIG_IGN;
-	sigaction(SIGTTOU, &ignored, NULL);
-	sigaction(SIGTTIN, &ignored, NULL);
-	sigprocmask(SIG_SETMASK, &mask, NULL);
-	execve(kShell, const_cast<char *const *>(argv), environ);
-	syscall(SYS_exit_group, 127);
+		if (start.unread[fd] && start.nowhere >= 0)
+			direct_call(SYS_dup2, start.nowhere, fd);
+	direct_call(SYS_close_range, 3, ~0U, 0);
+	KernelAction plain = {SIG_DFL, 0, NULL, 0};
+	for (int i = 0; i < start.plainCount; i++)
+		direct_call(SYS_rt_sigaction, start.plain[i], reinterpret_cast<long>(&plain), 0, 8);
+	KernelAction ignored = {SIG_IGN, 0, NULL, 0};
+	direct_call(SYS_rt_sigaction, SIGTTOU, reinterpret_cast<long>(&ignored), 0, 8);
+	direct_call(SYS_rt_sigaction, SIGTTIN, reinterpret_cast<long>(&ignored), 0, 8);
+	direct_call(SYS_rt_sigprocmask, SIG_SETMASK, reinterpret_cast<long>(&start.mask), 0, 8);
+	direct_call(SYS_execve, reinterpret_cast<long>(kShell), reinterpret_cast<long>(start.argv),
+	            reinterpret_cast<long>(start.envp));
+	direct_call(SYS_exit_group, 127);
 	for (;;) {
 	}
 }
 
-// The command's process, or -1 with errno set; every signal is blocked in the calling thread.
-// The caller's errno is the child's to write until it execs, so it is given back afterwards.
-pid_t start_shell(const char *const argv[], const sigset_t &mask, const sigset_t &caught,
-                  const Outputs &outputs, volatile bool *grouped)
+#if BE_START_BESIDE
+int shell_entry(void *start)
 {
+	run_shell(*static_cast<ShellStart *>(start));
+}
+#endif
+
+// The command's process, or -1 with errno set; every signal is blocked in the calling thread.
+// stack is the child's while it starts, and must outlive the wait for it.
+pid_t start_shell(ShellStart &start, unsigned char *stack)
+{
+#if BE_START_BESIDE
+	return clone(shell_entry, stack + kChildStack, CLONE_VM | SIGCHLD, &start);
+#else
+	(void)stack;
+	// A vfork child writes the caller's errno until it execs, so it is given back afterwards.
 	const int saved = errno;
 	const pid_t child = vfork();
 	if (child == 0)
-		run_shell(argv, mask, caught, outputs, grouped);
+		run_shell(start);
 	if (child < 0)
 		return -1;
 	errno = saved;
 	return child;
+#endif
 }
 
 // Waits for the child; a stop request, or a key the caller heard, is passed on to its group.
@@ -501,16 +579,17 @@ extern "C" int system(const char *command)
 	bool stopped = false;
 	const char *argv[] = {"sh", "-c", "--", command, NULL};
 	const Outputs outputs;
-	volatile bool grouped = false;
-	const pid_t child = start_shell(argv, callerMask, caught, outputs, &grouped);
+	ShellStart start(argv, callerMask, caught, outputs);
+	alignas(16) unsigned char stack[kChildStack];
+	const pid_t child = start_shell(start, stack);
 	if (child < 0)
 		failure = errno;
 	pthread_sigmask(SIG_SETMASK, &waitMask, NULL);
 	if (child >= 0) {
-		// The group exists once the shell runs. A C library whose vfork is a fork (a
-		// sanitizer's) may run this first, and the child's word does not reach here: the group
-		// is then made here too, before any signal is sent to it.
-		if (!grouped)
+		// The group is made here too, before any signal is sent to it, unless the child is seen
+		// to have made it: a child beside the caller may not have run yet, and one of a C library
+		// whose vfork is a fork (a sanitizer's) cannot be seen.
+		if (!start.grouped)
 			setpgid(child, child);
 		status = wait_for_command(child, wake, forwarded, &stopped);
 		if (status == -1)
