@@ -9,7 +9,6 @@
 #include "Stop.h"
 #include "Uninstall.h"
 
-#include <malloc.h>
 #include <string>
 
 using namespace host;
@@ -40,9 +39,6 @@ int runMode(const Command &command)
 
 int main(int argc, char **argv)
 {
-	// One heap for the few threads of a run: each further one is a mapping of its own, reserved,
-	// touched and torn down again at exit, which a run of one entry pays for in full.
-	mallopt(M_ARENA_MAX, 1);
 	startClean();
 	dropWritesNobodyReads();
 	const Command command = parse(argc, argv);
