@@ -405,13 +405,11 @@ struct ShellStart {
 	unsigned long mask; // the caller's mask, in the kernel's form
 	int plain[NSIG];    // the signals that go back to their default action
 	int plainCount;
-	int nowhere;           // /dev/null, or -1
-	bool unread[3];        // which of the standard outputs nobody reads
+	const Outputs &outputs;
 	volatile bool grouped; // the child made its group (seen by a caller that shares its memory)
 	ShellStart(const char *const argv[], const sigset_t &callerMask, const sigset_t &caught,
 	           const Outputs &outputs)
-	    : argv(argv), envp(environ), mask(0), plainCount(0), nowhere(outputs.nowhere),
-	      grouped(false)
+	    : argv(argv), envp(environ), mask(0), plainCount(0), outputs(outputs), grouped(false)
 	{
 		for (int number = 1; number < NSIG; number++) {
 			if (sigismember(&caught, number) == 1)
@@ -419,8 +417,6 @@ struct ShellStart {
 			if (number <= 64 && sigismember(&callerMask, number) == 1)
 				mask |= 1UL << (number - 1);
 		}
-		for (int fd = 0; fd <= 2; fd++)
-			unread[fd] = outputs.unread[fd];
 	}
 };
 
@@ -438,8 +434,8 @@ struct ShellStart {
 	if (direct_call(SYS_setpgid, 0, 0) == 0)
 		start.grouped = true;
 	for (int fd = 1; fd <= 2; fd++)
-		if (start.unread[fd] && start.nowhere >= 0)
-			direct_call(SYS_dup2, start.nowhere, fd);
+		if (start.outputs.unread[fd] && start.outputs.nowhere >= 0)
+			direct_call(SYS_dup2, start.outputs.nowhere, fd);
 	direct_call(SYS_close_range, 3, ~0U, 0);
 	KernelAction plain = {SIG_DFL, 0, NULL, 0};
 	for (int i = 0; i < start.plainCount; i++)

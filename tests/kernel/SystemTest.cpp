@@ -1,6 +1,7 @@
 // The C library's system(): the wait status as POSIX gives it, a stop request that ends the whole
 // command, and the terminal's keys, which reach the command and then its caller as in a shell.
 #include "Cases.h"
+#include "Descriptors.h"
 #include "Scratch.h"
 
 #include <StopRequest.h>
@@ -9,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <fstream>
@@ -307,28 +307,13 @@ TEST_F(System, TheCommandStartsInItsOwnGroupWithTheCallersMaskAndIgnoredSignals)
 	EXPECT_NE(std::to_string(callerGroup), pid);
 }
 
-// Calls from several threads at once each wait for their own command and get its status.
-// The process's open descriptors, without the one that lists them.
-std::set<int> openDescriptors()
-{
-	std::set<int> open;
-	DIR *listing = opendir("/proc/self/fd");
-	if (listing == nullptr)
-		return open;
-	while (const struct dirent *entry = readdir(listing))
-		if (entry->d_name[0] != '.' && atoi(entry->d_name) != dirfd(listing))
-			open.insert(atoi(entry->d_name));
-	closedir(listing);
-	return open;
-}
-
 // A caller may close every descriptor between commands, and its next files may take the numbers
 // of what a call kept open: the next call neither reads them nor writes into them.
 TEST_F(System, ACallerThatClosedEveryDescriptorKeepsItsNewFilesWhole)
 {
-	const std::set<int> before = openDescriptors();
+	const std::set<int> before = descriptors::open();
 	ASSERT_EQ(system("true"), 0);
-	for (int fd : openDescriptors())
+	for (int fd : descriptors::open())
 		if (before.count(fd) == 0)
 			close(fd);
 	std::vector<int> files;
@@ -346,6 +331,7 @@ TEST_F(System, ACallerThatClosedEveryDescriptorKeepsItsNewFilesWhole)
 	}
 }
 
+// Calls from several threads at once each wait for their own command and get its status.
 TEST_F(System, CallsFromManyThreadsAtOnceEachGetTheirOwnStatus)
 {
 	const int kThreads = 8;

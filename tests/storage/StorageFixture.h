@@ -3,12 +3,12 @@
 #define TESTS_STORAGE_FIXTURE_H
 
 #include "Cases.h"
+#include "Descriptors.h"
 #include "Scratch.h"
 
 #include <PlatformTesting.h>
 #include <StorageDefs.h>
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -63,18 +63,10 @@ inline std::string entryKind(const std::string &path)
 	return S_ISDIR(st.st_mode) ? "folder" : "file";
 }
 
-// Descriptors open in this process, to show that objects give theirs back.
+// How many descriptors are open in this process, to show that objects give theirs back.
 inline int openDescriptors()
 {
-	int count = 0;
-	DIR *fds = opendir("/proc/self/fd");
-	if (fds == nullptr)
-		return -1;
-	while (struct dirent *entry = readdir(fds))
-		if (entry->d_name[0] != '.')
-			count++;
-	closedir(fds);
-	return count;
+	return static_cast<int>(descriptors::open().size());
 }
 
 #endif
